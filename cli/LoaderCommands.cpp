@@ -2,6 +2,7 @@
 
 #include "loader/LoaderProgram.h"
 #include "rom/RomFileWriter.h"
+#include "rom/Utf8Path.h"
 
 #include <cmath>
 #include <optional>
@@ -37,7 +38,7 @@ ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
     std::string strCause;
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!writer.WriteFile(file, std::span(pBytes, text.size()), strCause)) {
-        console.Message(file.string() + ": cannot write: " + strCause);
+        console.Message(PathToUtf8(file) + ": cannot write: " + strCause);
         return ExitCode::File;
     }
     return ExitCode::Success;

@@ -9,7 +9,7 @@
 //   bench_serial            the full run (about 20 s)
 //   bench_serial --quick    a short run that only shows that everything works
 
-#include "serial/SerialLine.h"
+#include "serial/SerialTermios.h"
 #include "serial/SerialPort.h"
 
 #include <algorithm>
