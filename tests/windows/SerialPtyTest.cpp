@@ -137,8 +137,10 @@ TEST_F(SerialPtyTest, CloseWithWriteHeld) {
     EXPECT_EQ(m_notify.GetFailures(), 0);
 }
 
-// Far end: sends "abc", waits for "ack", closes the pty as an unplugged cable.
+// Far end: on "GO" sends "abc", waits for "ack", closes the pty as an
+// unplugged cable.
 TEST_F(SerialPtyTest, Unplug) {
+    Send("GO");
     ASSERT_TRUE(m_notify.WaitForAny()); // "abc" is in the port; left there
     Send("ack");
     ASSERT_TRUE(m_notify.WaitForFailure());

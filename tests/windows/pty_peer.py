@@ -88,6 +88,7 @@ class Peer:
             pass
 
     def Unplug(self):
+        self.read_until(b"GO")  # the port is open: bytes sent now are kept
         self.write(b"abc")
         self.read_until(b"ack")
         os.close(self.master)
@@ -128,7 +129,9 @@ def main():
         thread.start()
         env = dict(os.environ, VELTRIN_TEST_COM_PORT=port)
         status = subprocess.call(command, env=env, stdin=subprocess.DEVNULL)
-        thread.join(GUARD)
+        # A scenario that waits for more (an echo, a held line) has nothing
+        # left to check once the test program has ended.
+        thread.join(1.0)
     finally:
         os.unlink(link)
         if not peer.closed:
