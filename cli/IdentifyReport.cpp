@@ -110,6 +110,10 @@ CDumpReport PrintDumpReport(const CVeltrinDoc& doc, const CKnownRomTable& table,
             continue;
         }
         out << "crc32 " << FormatCrc32(area.hash.nCrc32) << "  ";
+        if (area.bBlank) {
+            out << "no ROM there (every byte the same), so no known dump\n";
+            continue;
+        }
         if (area.matches.empty()) {
             out << DescribeUnmatched(table, report.identity, area) << "\n";
             if (IsUnknownRom(report.identity, area, table)) {

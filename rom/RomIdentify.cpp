@@ -24,6 +24,11 @@ CAreaIdentity IdentifyArea(const CVeltrinDoc& doc, RomArea area, const CKnownRom
     }
     identity.bPresent = true;
     identity.hash = fnHash(*bytes);
+    identity.bBlank = std::all_of(bytes->begin(), bytes->end(),
+                                  [&](std::uint8_t b) { return b == bytes->front(); });
+    if (identity.bBlank) {
+        return identity;
+    }
     std::optional<CRomHash> smallDiskHash;
     for (const CKnownRom& row : table.GetRows()) {
         if (GetKnownRomArea(row) != area) {
@@ -101,7 +106,7 @@ CDumpIdentity IdentifyDump(const CVeltrinDoc& doc, const CKnownRomTable& table,
 
 bool IsUnknownRom(const CDumpIdentity& identity, const CAreaIdentity& area,
                   const CKnownRomTable& table) {
-    if (!area.bPresent || !area.matches.empty()) {
+    if (!area.bPresent || area.bBlank || !area.matches.empty()) {
         return false;
     }
     const std::vector<std::string> machines =

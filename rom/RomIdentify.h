@@ -26,6 +26,10 @@ struct CAreaIdentity {
     RomArea nArea = 0;
     bool bPresent = false; // every block of the area is complete
     CRomHash hash;         // of the whole area
+    // Every byte has one value: what a machine without the ROM reads. Such
+    // an area matches no row, not even a listed dump of one value (the table
+    // lists an all-FFh level 2 kanji ROM), since any machine could give it.
+    bool bBlank = false;
     // Rows whose ROM the area's bytes are (for the disk unit's ROM, also rows
     // of 2 KB that its first 2 KB are), in table order.
     std::vector<CKnownRom> matches;

@@ -172,6 +172,17 @@ TEST_F(IdentifyCommandTest, OneChangedByteIsNotAKnownDump) {
     EXPECT_THAT(m_strErr, HasSubstr("--strict: 0 warnings, 1 ROMs not known"));
 }
 
+TEST_F(IdentifyCommandTest, AnAreaOfOneValueIdentifiesNoMachine) {
+    // The built-in table lists an all-FFh level 2 kanji ROM, which is what
+    // every machine without one reads.
+    WriteFile(m_images / "KANJI2.ROM", ByteVector(128 * KB, 0xFF));
+    ASSERT_EQ(Run({"identify", m_images.string()}), 0) << m_strErr;
+    EXPECT_THAT(m_strOut, HasSubstr("  KANJI2  crc32 154803cc  no ROM there (every byte the "
+                                    "same), so no known dump\n"));
+    EXPECT_THAT(m_strOut, HasSubstr("Machine: unknown"));
+    EXPECT_THAT(m_strErr, HasSubstr("no level 2 kanji ROM"));
+}
+
 TEST_F(IdentifyCommandTest, OneAreaAloneLeavesTwoMachines) {
     WriteFile(m_images / "8801-N88.ROM", m_alpha.areas[0]);
     ASSERT_EQ(Identify(), 0) << m_strErr;
