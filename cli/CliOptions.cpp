@@ -14,7 +14,7 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 cannot be used, or failed
   4    transfer: the target's answers were wrong, missing or abandoned
-  5    file: a file or folder cannot be read or written
+  5    file: an output file or folder cannot be written, or an input file read or used
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
   7    not identified: a MAME set was asked for, and the dump names no single machine
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
