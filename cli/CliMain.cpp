@@ -62,7 +62,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     if (nCode == ExitCode::Success && !options.identify.mameDir.empty()) {
         nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
     }
-    if (nCode == ExitCode::Success && line.GetSimulated() != nullptr) {
+    if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
         nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
     }
     return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;

@@ -11,6 +11,7 @@
 #include <random>
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -103,7 +104,8 @@ TEST_F(IdentifyDumpTest, ReceiveWritesTheMameSetOfTheMachineItIdentified) {
         0)
         << m_cli->Err();
     EXPECT_THAT(m_cli->Out(), HasSubstr("Machine: Virtual PC-8801 (MAME set virtual88)\n"));
-    // Only the set: no image file of the other families.
+    // Only the set: no image file of the other families, and none compared.
+    EXPECT_THAT(m_cli->Out(), Not(HasSubstr("files equal")));
     EXPECT_EQ(FilesIn(m_out.Path()), (std::vector<std::string>{"vdisk", "virtual88"}));
     for (std::size_t i = 0; i < 9; ++i) {
         const std::filesystem::path file =
