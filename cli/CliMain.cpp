@@ -3,7 +3,9 @@
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/IdentifyCommand.h"
 #include "cli/LoaderCommands.h"
+#include "cli/MameReceive.h"
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
@@ -32,6 +34,11 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         console.Message(strError);
         return ExitCode::File;
     }
+    CKnownRomTable table;
+    if (!LoadKnownRoms(options.identify.knownFiles, table, strError)) {
+        console.Message(strError);
+        return ExitCode::File;
+    }
     CChosenLine line;
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
@@ -49,11 +56,16 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
-    const ExitCode nCode = RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
-    if (nCode != ExitCode::Success || line.GetSimulated() == nullptr) {
-        return nCode;
+    ExitCode nCode = job.fileTypes.empty()
+                         ? ExitCode::Success
+                         : RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
+    if (nCode == ExitCode::Success && !options.identify.mameDir.empty()) {
+        nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
     }
-    return line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+    if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
+        nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+    }
+    return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;
 }
 
 } // namespace
@@ -68,6 +80,8 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     switch (options.nCommand) {
     case CliCommand::Receive:
         return RunReceiveCommand(options, console);
+    case CliCommand::Identify:
+        return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:

@@ -14,7 +14,9 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 cannot be used, or failed
   4    transfer: the target's answers were wrong, missing or abandoned
-  5    file: an output file or folder cannot be written
+  5    file: an output file or folder cannot be written, or an input file read or used
+  6    doubtful (--strict): a warning was given, or a ROM is not a known dump
+  7    not identified: a MAME set was asked for, and the dump names no single machine
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
@@ -33,6 +35,15 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
     command.add_option("--roms", line.romsDir, "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
     return pBaud;
+}
+
+// What a dump is: for identify, and for the report after receive.
+void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
+    command.add_option("--known", identify.knownFiles,
+                       "a table of known dumps of your own, in the built-in table's "
+                       "tab-separated columns (repeatable)");
+    command.add_flag("--strict", identify.bStrict,
+                     "end with status 6 when a warning is given or a ROM is not a known dump");
 }
 
 std::string AllFileNames() {
@@ -62,6 +73,20 @@ RomSetKind GetFileKind(RomFileType type) {
     return kind;
 }
 
+// MAME is a family of its own: its files come from the identification, so it
+// chooses no image file type; the set goes into the --out folder.
+void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std::string>& files,
+                        bool bAll, CCliOptions& options, std::string& strError) {
+    const auto nErased = std::erase(families, std::string(MAME_FAMILY));
+    if (nErased > 0) {
+        options.identify.mameDir = options.outDir;
+        if (families.empty() && files.empty() && !bAll) {
+            return;
+        }
+    }
+    ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
+}
+
 } // namespace
 
 bool ChooseFileTypes(const std::vector<std::string>& families,
@@ -72,7 +97,7 @@ bool ChooseFileTypes(const std::vector<std::string>& families,
     for (const std::string& strFamily : families) {
         const std::optional<RomSetKind> kind = FindRomSetKind(strFamily);
         if (!kind) {
-            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88";
+            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88, MAME";
             return false;
         }
         familyNamed[*kind] = true;
@@ -155,7 +180,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     std::vector<std::string> files;
     bool bAll = false;
     CLI::Option* pFamily =
-        pReceive->add_option("--family", families, "M88, P88SR or N88: every file of the family");
+        pReceive->add_option("--family", families,
+                             "M88, P88SR or N88: every file of the family; MAME: the set of the "
+                             "identified machine in --out/<set>/");
     CLI::Option* pFile =
         pReceive->add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
     pReceive->add_flag("--all", bAll, "all fifteen files of the three families")
@@ -175,6 +202,26 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                      "seconds of silence that fail a block (0: wait forever)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    AddIdentifyOptions(*pReceive, options.identify);
+    CLI::Option* pReceiveMachine = pReceive->add_option(
+        "--machine", options.identify.strMachine,
+        "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma");
+
+    CLI::App* pIdentify = app.add_subcommand(
+        "identify", "tell what a dump is from its image files, and check it for signs of trouble");
+    pIdentify
+        ->add_option("paths", options.identify.paths,
+                     "image files of the M88, P88SR or N88 family (told by name and size), or "
+                     "folders of them")
+        ->required();
+    AddIdentifyOptions(*pIdentify, options.identify);
+    CLI::Option* pWriteMame =
+        pIdentify->add_option("--write-mame", options.identify.mameDir,
+                              "write the identified machine's set for MAME into DIR/<set>/");
+    pIdentify
+        ->add_option("--machine", options.identify.strMachine,
+                     "the machine's set when the dump fits several, e.g. pc8801ma")
+        ->needs(pWriteMame);
 
     try {
         app.parse(argc, argv);
@@ -183,7 +230,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader or receive\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive or identify\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -193,13 +240,19 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         options.nCommand = CliCommand::Ports;
     } else if (pCommand == pLoader) {
         options.nCommand = CliCommand::Loader;
+    } else if (pCommand == pIdentify) {
+        options.nCommand = CliCommand::Identify;
     } else {
         options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader : CliCommand::Receive;
         options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud : pReceiveBaud)->count() > 0;
         if (options.line.strDevice.empty() && !options.line.bSimulate) {
             strError = "choose the line with --device PATH|COMn or --simulate";
         } else if (options.nCommand == CliCommand::Receive) {
-            ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
+            ChooseReceiveFiles(families, files, bAll, options, strError);
+            if (strError.empty() && pReceiveMachine->count() > 0 &&
+                options.identify.mameDir.empty()) {
+                strError = "--machine chooses the set of --family MAME, which is not given";
+            }
         }
     }
     if (!strError.empty()) {
