@@ -1,5 +1,7 @@
 #include "cli/CliMain.h"
 
+#include "cli/AdapterWarning.h"
+#include "cli/CheckCommand.h"
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
@@ -18,6 +20,7 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     // On the virtual PC-8801 the send is the preparation; a real one takes it as it is.
     if (line.GetSimulated() != nullptr) {
         return line.PrepareTarget(options.dTimeoutSeconds, console);
@@ -36,6 +39,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
         nCode != ExitCode::Success) {
         return nCode;
@@ -46,6 +50,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.fileTypes = options.fileTypes;
     job.strDevice = line.GetDeviceName();
     job.quietTime = GetQuietTime(options.line.nBaud);
+    job.nBaud = options.line.nBaud;
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
@@ -54,6 +59,23 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         return nCode;
     }
     return line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+}
+
+ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
+    CChosenLine line;
+    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+        return *nCode;
+    }
+    WarnOfAdapterLatency(options.line, console);
+    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
+        nCode != ExitCode::Success) {
+        return nCode;
+    }
+    CCheckJob job;
+    job.strDevice = line.GetDeviceName();
+    job.nBaud = options.line.nBaud;
+    job.dTimeoutSeconds = options.dTimeoutSeconds;
+    return RunCheck(line.GetPort(), line.GetLoop(), console, job);
 }
 
 } // namespace
@@ -72,8 +94,10 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:
         return RunSendLoaderCommand(options, console);
+    case CliCommand::Check:
+        return RunCheckCommand(options, console);
     case CliCommand::Ports:
         break;
     }
-    return ListPorts(console);
+    return ListPorts(console, options.bJson);
 }

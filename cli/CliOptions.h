@@ -16,13 +16,14 @@ enum class CliCommand {
     Loader,
     SendLoader,
     Receive,
+    Check,
 };
 
 inline constexpr int DEFAULT_BAUD = 9600;
 inline constexpr int DEFAULT_RETRIES = 3;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
 
-// Which line to use, for send-loader and receive.
+// Which line to use, for send-loader, receive and check.
 struct CLineOptions {
     std::string strDevice; // a device path or "COMn"; empty with bSimulate
     int nBaud = DEFAULT_BAUD;
@@ -42,6 +43,7 @@ struct CCliOptions {
     bool bVerify = false;
     // Silence that ends a block (receive) or a stalled send (send-loader); 0: wait forever.
     double dTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+    bool bJson = false; // ports: JSON for scripts
 };
 
 // Reads argv into options. Nothing when the command should run; otherwise the

@@ -8,6 +8,9 @@ enum class ExitCode : int {
     Device = 3,        // the serial device (or the virtual PC-8801) cannot be used, or failed
     Transfer = 4,      // the target's answers were wrong, missing or abandoned
     File = 5,          // an output file or folder cannot be written
+    NoAnswer = 6,      // check: not a byte came back within the time-out
+    Garbled = 7,       // check: bytes came back, but not the loader's lines
+    Stalled = 8,       // check: the loader's answer began, then stopped
     Interrupted = 130, // Ctrl-C or SIGTERM: "ABORT" sent, nothing written
 };
 
