@@ -1,5 +1,7 @@
 #include "cli/CliMain.h"
 
+#include "cli/AdapterWarning.h"
+#include "cli/CheckCommand.h"
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
@@ -20,6 +22,7 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     // On the virtual PC-8801 the send is the preparation; a real one takes it as it is.
     if (line.GetSimulated() != nullptr) {
         return line.PrepareTarget(options.dTimeoutSeconds, console);
@@ -43,6 +46,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
         nCode != ExitCode::Success) {
         return nCode;
@@ -53,6 +57,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.fileTypes = options.fileTypes;
     job.strDevice = line.GetDeviceName();
     job.quietTime = GetQuietTime(options.line.nBaud);
+    job.nBaud = options.line.nBaud;
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
@@ -66,6 +71,23 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
     }
     return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;
+}
+
+ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
+    CChosenLine line;
+    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+        return *nCode;
+    }
+    WarnOfAdapterLatency(options.line, console);
+    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
+        nCode != ExitCode::Success) {
+        return nCode;
+    }
+    CCheckJob job;
+    job.strDevice = line.GetDeviceName();
+    job.nBaud = options.line.nBaud;
+    job.dTimeoutSeconds = options.dTimeoutSeconds;
+    return RunCheck(line.GetPort(), line.GetLoop(), console, job);
 }
 
 } // namespace
@@ -86,8 +108,10 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:
         return RunSendLoaderCommand(options, console);
+    case CliCommand::Check:
+        return RunCheckCommand(options, console);
     case CliCommand::Ports:
         break;
     }
-    return ListPorts(console);
+    return ListPorts(console, options.bJson);
 }

@@ -17,6 +17,9 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   5    file: an output file or folder cannot be written, or an input file read or used
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
   7    not identified: a MAME set was asked for, and the dump names no single machine
+  8    check: no answer within the time-out
+  9    check: bytes came back, but not the loader's lines (speed or data bits differ)
+  10   check: the answer began, then stalled
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
@@ -159,7 +162,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     // At most one; none is refused after parsing, so that an unknown word is named.
     app.require_subcommand(0, 1);
 
-    CLI::App* pPorts = app.add_subcommand("ports", "list the serial devices present");
+    CLI::App* pPorts = app.add_subcommand(
+        "ports", "list the serial devices present, with their chip and what to look out for");
+    pPorts->add_flag("--json", options.bJson, "print the list as JSON, for scripts");
 
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
     pLoader->add_option("-o,--output", options.loaderFile,
@@ -223,6 +228,15 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                      "the machine's set when the dump fits several, e.g. pc8801ma")
         ->needs(pWriteMame);
 
+    CLI::App* pCheck = app.add_subcommand(
+        "check", "ask the running loader for one block and abort it: is the link right?");
+    CLI::Option* pCheckBaud = AddLineOptions(*pCheck, options.line);
+    pCheck
+        ->add_option("--timeout", options.dTimeoutSeconds,
+                     "seconds of silence that end the wait (0: wait forever)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -230,7 +244,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive or identify\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, check or identify\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -243,8 +257,13 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     } else if (pCommand == pIdentify) {
         options.nCommand = CliCommand::Identify;
     } else {
-        options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader : CliCommand::Receive;
-        options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud : pReceiveBaud)->count() > 0;
+        options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader
+                           : pCommand == pCheck    ? CliCommand::Check
+                                                   : CliCommand::Receive;
+        options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud
+                                   : pCommand == pCheck    ? pCheckBaud
+                                                           : pReceiveBaud)
+                                      ->count() > 0;
         if (options.line.strDevice.empty() && !options.line.bSimulate) {
             strError = "choose the line with --device PATH|COMn or --simulate";
         } else if (options.nCommand == CliCommand::Receive) {

@@ -18,13 +18,14 @@ enum class CliCommand {
     SendLoader,
     Receive,
     Identify,
+    Check,
 };
 
 inline constexpr int DEFAULT_BAUD = 9600;
 inline constexpr int DEFAULT_RETRIES = 3;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
 
-// Which line to use, for send-loader and receive.
+// Which line to use, for send-loader, receive and check.
 struct CLineOptions {
     std::string strDevice; // a device path or "COMn"; empty with bSimulate
     int nBaud = DEFAULT_BAUD;
@@ -47,6 +48,7 @@ struct CCliOptions {
     // identify, and the report after receive; with receive --family MAME,
     // mameDir is the --out folder.
     CIdentifyOptions identify;
+    bool bJson = false; // ports: JSON for scripts
 };
 
 // Reads argv into options. Nothing when the command should run; otherwise the

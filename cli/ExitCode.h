@@ -10,6 +10,9 @@ enum class ExitCode : int {
     File = 5,          // an output file or folder cannot be written, or an input file read
     Doubtful = 6,      // --strict: a warning was given, or a ROM is not a known dump
     NotIdentified = 7, // a MAME set was asked for, and the dump names no single machine
+    NoAnswer = 8,      // check: not a byte came back within the time-out
+    Garbled = 9,       // check: bytes came back, but not the loader's lines
+    Stalled = 10,      // check: the loader's answer began, then stopped
     Interrupted = 130, // Ctrl-C or SIGTERM: "ABORT" sent, nothing written
 };
 

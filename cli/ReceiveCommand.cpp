@@ -1,6 +1,7 @@
 #include "cli/ReceiveCommand.h"
 
 #include "cli/AbortReplyState.h"
+#include "cli/CheckCommand.h"
 #include "cli/CliLine.h"
 #include "cli/CliReceiver.h"
 #include "cli/FileDigest.h"
@@ -69,6 +70,7 @@ private:
     std::optional<ExitCode> m_nAfterSettling; // none: a retry follows the settling
     bool m_bAbortReplied = false;
     bool m_bSilent = false; // the current failure is a time-out
+    bool m_bHeard = false;  // a byte has come from the target since the start
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -134,6 +136,7 @@ ExitCode CReceiveRun::Run() {
         m_bInterruptPending = events.bInterrupted;
         m_bFailurePending = events.bSerialFailed;
         if (events.bSerialReceived) {
+            m_bHeard = true;
             std::this_thread::sleep_until(m_lastTake + m_job.takeInterval);
             m_lastActivity = m_lastTake = Clock::now();
             m_receiver.OnSerialReceived();
@@ -222,6 +225,13 @@ void CReceiveRun::OnFailure(FailureCause nCause) {
         (nCause == FailureCause::Refused ? m_receiver.GetRefusal() : GetCauseText(nCause));
     if (nCause == FailureCause::Silence) {
         strText += " for " + FormatSeconds(m_job.dTimeoutSeconds);
+    }
+    if (nCause == FailureCause::Silence && !m_bHeard) { // no byte ever: a retry would not help
+        m_console.Message(
+            DescribeSilentLine(m_port, nCode, m_job.strDevice, m_job.nBaud, m_job.dTimeoutSeconds) +
+            "No file written.");
+        StartSettling(ExitCode::Transfer);
+        return;
     }
     if (nCause != FailureCause::Refused && m_receiver.SpendRetry(nCode)) {
         m_console.Message(strText + "; requesting it again (retry " +

@@ -22,6 +22,7 @@ std::chrono::milliseconds GetQuietTime(int nBaud);
 struct CReceiveJob {
     std::vector<RomFileType> fileTypes; // in the order they are written
     std::string strDevice;              // names the line in messages
+    int nBaud = 9600;                   // the speed set on this side, for the diagnosis
     int nRetries = 3;
     bool bVerify = false;
     double dTimeoutSeconds = 10.0; // 0: no time-out
