@@ -296,9 +296,11 @@ std::size_t CPosixSerialDevice::DrainOutput(int fd, std::chrono::microseconds by
         if (nQueued == 0 || left.count() <= 0) {
             return nQueued;
         }
-        const auto lineTime = byteTime * static_cast<long>(nQueued);
-        if (WaitForLine(fd, std::clamp(lineTime, std::chrono::microseconds(1000), left), -1) ==
-            SerialWaitResult::Failed) {
+        // At least a millisecond between looks: never a spin.
+        const auto lineTime =
+            std::max(byteTime * static_cast<std::chrono::microseconds::rep>(nQueued),
+                     std::chrono::microseconds(1000));
+        if (WaitForLine(fd, std::min(lineTime, left), -1) == SerialWaitResult::Failed) {
             return GetOutputQueue(fd);
         }
     }
