@@ -27,8 +27,9 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     if (line.GetSimulated() != nullptr) {
         return line.PrepareTarget(options.dTimeoutSeconds, console);
     }
-    return SendLoader(line.GetPort(), line.GetLoop(), console, line.GetDeviceName(),
-                      options.dTimeoutSeconds);
+    const ExitCode nCode = SendLoader(line.GetPort(), line.GetLoop(), console, line.GetDeviceName(),
+                                      options.dTimeoutSeconds);
+    return CloseAfterSend(line.GetPort(), console, line.GetDeviceName(), nCode);
 }
 
 ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {

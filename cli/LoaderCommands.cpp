@@ -109,3 +109,16 @@ ExitCode SendLoader(CSerialPort& port, CEventLoop& loop, CConsole& console,
     }
     return nResult;
 }
+
+ExitCode CloseAfterSend(CSerialPort& port, CConsole& console, const std::string& strDevice,
+                        ExitCode nResult) {
+    port.Close();
+    const int nDropped = port.GetDroppedAtClose();
+    if (nDropped == 0) {
+        return nResult;
+    }
+    console.Message(strDevice + ": " + std::to_string(nDropped) +
+                    " bytes did not go out: the line was still held (XOFF from the PC-8801?) "
+                    "when the port closed, and they were dropped");
+    return nResult == ExitCode::Success ? ExitCode::Transfer : nResult;
+}

@@ -19,8 +19,15 @@ std::string_view GetLoaderSendText();
 ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console);
 
 // Queues the text on an open port and waits with a progress bar until it has
-// gone out. Ctrl-C clears the queue, as the send dialog's Cancel does. A
-// queue that does not move for dTimeoutSeconds (0: never) ends the send:
-// the PC-8801 holds the line with XOFF, or the writer is stuck.
+// gone out on the line (the driver's queue included). Ctrl-C clears the queue, as the send dialog's
+// Cancel does. A queue that does not move for dTimeoutSeconds (0: never) ends the send: the PC-8801
+// holds the line with XOFF, or the writer is stuck.
 ExitCode SendLoader(CSerialPort& port, CEventLoop& loop, CConsole& console,
                     const std::string& strDevice, double dTimeoutSeconds);
+
+// Ends a send: closes the port, which lets the line carry what the driver
+// still holds, and says how many bytes it had to drop (the PC-8801 held the
+// line with XOFF to the end). nResult, or Transfer when a send that had
+// succeeded lost bytes that way.
+ExitCode CloseAfterSend(CSerialPort& port, CConsole& console, const std::string& strDevice,
+                        ExitCode nResult);

@@ -1,5 +1,6 @@
 #include "serial/SerialDevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -258,15 +258,55 @@ SerialWaitResult CPosixSerialDevice::Wait(int fd, SerialWaitFor what, int stopFd
     }
 }
 
-void CPosixSerialDevice::Close(int fd) {
-    // A last line such as "ABORT\r\n" takes 60 ms at 1200 bit/s; give the
-    // kernel's queue up to 250 ms, then drop what is left.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+std::size_t CPosixSerialDevice::GetOutputQueue(int fd) {
     int nQueued = 0;
-    while (::ioctl(fd, TIOCOUTQ, &nQueued) == 0 && nQueued > 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (::ioctl(fd, TIOCOUTQ, &nQueued) != 0 || nQueued < 0) {
+        return 0; // a hung-up tty says EIO here; the next write tells why
     }
+    return static_cast<std::size_t>(nQueued);
+}
+
+SerialWaitResult CPosixSerialDevice::WaitForLine(int, std::chrono::microseconds wait, int stopFd) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + wait;
+    pollfd stop{stopFd, POLLIN, 0}; // poll skips a negative descriptor
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) {
+            return SerialWaitResult::Ready;
+        }
+        const int n = ::poll(&stop, 1, static_cast<int>(left.count()));
+        if (n < 0 && errno != EINTR) {
+            return SerialWaitResult::Failed;
+        }
+        if (n > 0) {
+            return SerialWaitResult::Stop;
+        }
+    }
+}
+
+std::size_t CPosixSerialDevice::DrainOutput(int fd, std::chrono::microseconds byteTime,
+                                            std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        const std::size_t nQueued = GetOutputQueue(fd);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (nQueued == 0 || left.count() <= 0) {
+            return nQueued;
+        }
+        // At least a millisecond between looks: never a spin.
+        const auto lineTime =
+            std::max(byteTime * static_cast<std::chrono::microseconds::rep>(nQueued),
+                     std::chrono::microseconds(1000));
+        if (WaitForLine(fd, std::min(lineTime, left), -1) == SerialWaitResult::Failed) {
+            return GetOutputQueue(fd);
+        }
+    }
+}
+
+void CPosixSerialDevice::Close(int fd) {
     ::tcflush(fd, TCOFLUSH);
     ::ioctl(fd, TIOCNXCL);
     ::close(fd); // releases the flock

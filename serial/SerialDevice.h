@@ -11,6 +11,7 @@
 #include "serial/SerialError.h"
 #include "serial/SerialLine.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -40,7 +41,21 @@ public:
     // Waits without a time limit until fd is ready for what, or stopFd (an
     // eventfd) is readable.
     virtual SerialWaitResult Wait(int fd, SerialWaitFor what, int stopFd) = 0;
-    // Releases the device; never waits long (see CPosixSerialDevice::Close).
+
+    // Written bytes that the system still holds for the line (its output
+    // queue); 0 when it keeps no count (a pseudo-terminal) or cannot tell.
+    virtual std::size_t GetOutputQueue(int fd) = 0;
+    // Waits while the line carries queued bytes: for wait, or until stopFd
+    // is readable (Stop). No event tells that the queue has shrunk, so the
+    // caller sleeps for the time the line needs and looks again. A test
+    // device that models the line moves its clock here.
+    virtual SerialWaitResult WaitForLine(int fd, std::chrono::microseconds wait, int stopFd) = 0;
+    // Waits until the output queue is empty or limit has passed, byteTime
+    // being the time one byte takes on the line. Bytes still queued then.
+    virtual std::size_t DrainOutput(int fd, std::chrono::microseconds byteTime,
+                                    std::chrono::milliseconds limit) = 0;
+    // Drops what the output queue still holds and releases the device;
+    // never waits.
     virtual void Close(int fd) = 0;
 };
 
@@ -52,9 +67,16 @@ public:
     ssize_t Read(int fd, void* pBuffer, std::size_t nSize) override;
     ssize_t Write(int fd, const void* pData, std::size_t nSize) override;
     SerialWaitResult Wait(int fd, SerialWaitFor what, int stopFd) override;
-    // Gives bytes still in the kernel's queue a short while to leave, then
-    // drops the rest: a target holding XOFF would otherwise keep close(2) in
-    // the driver's closing wait for up to 30 s.
+    // TIOCOUTQ: the tty's queue and the driver's buffer, not what a USB
+    // adapter's chip holds.
+    std::size_t GetOutputQueue(int fd) override;
+    SerialWaitResult WaitForLine(int fd, std::chrono::microseconds wait, int stopFd) override;
+    // Looks at the queue once per the time its bytes need, rather than
+    // tcdrain, which waits without bound while the target holds XOFF.
+    std::size_t DrainOutput(int fd, std::chrono::microseconds byteTime,
+                            std::chrono::milliseconds limit) override;
+    // Flushes the output queue first: a target holding XOFF would otherwise
+    // keep close(2) in the driver's closing wait for up to 30 s.
     void Close(int fd) override;
 };
 

@@ -10,6 +10,18 @@
 #include <system_error>
 #include <vector>
 
+std::chrono::microseconds GetByteTime(const CSerialLineSettings& settings) {
+    const int nBits = 1 + settings.nDataBits + (settings.nParity == SerialParity::None ? 0 : 1) +
+                      settings.nStopBits;
+    const int nBitsPerSecond = std::max(settings.nBitsPerSecond, 1);
+    return std::chrono::microseconds((nBits * 1'000'000LL + nBitsPerSecond - 1) / nBitsPerSecond);
+}
+
+std::chrono::milliseconds GetDrainLimit(std::size_t nQueued, std::chrono::microseconds byteTime) {
+    const auto lineTime = byteTime * static_cast<long long>(nQueued);
+    return std::chrono::ceil<std::chrono::milliseconds>(2 * lineTime) + std::chrono::seconds(1);
+}
+
 CSerialPort::CSerialPort() : CSerialPort(GetPosixSerialDevice()) {}
 
 CSerialPort::CSerialPort(CSerialDevice& device) : m_device(device) {}
@@ -48,8 +60,9 @@ bool CSerialPort::OpenDevice(const std::string& strDevice, std::uint32_t baudRat
         SetFailure(failure.nError, strDevice + ": " + failure.strText);
         return false;
     }
-    if (!m_device.Configure(fd, MakeLineSettings(baudRate, dataBits, stopBits, parity, xonXoff),
-                            failure)) {
+    const CSerialLineSettings settings =
+        MakeLineSettings(baudRate, dataBits, stopBits, parity, xonXoff);
+    if (!m_device.Configure(fd, settings, failure)) {
         m_device.Close(fd);
         SetFailure(failure.nError, strDevice + ": " + failure.strText);
         return false;
@@ -61,6 +74,7 @@ bool CSerialPort::OpenDevice(const std::string& strDevice, std::uint32_t baudRat
         m_bThreadFailed = false;
     }
     m_strDevice = strDevice;
+    m_byteTime = GetByteTime(settings);
     m_stopEvent.Reset();
     m_bStopping = false;
     m_hComm = fd; // read by the threads without a lock: set before they start
@@ -92,8 +106,17 @@ bool CSerialPort::Close() {
     if (m_sendThread.joinable()) {
         m_sendThread.join();
     }
+    // What the device holds has been handed over and goes out unless the
+    // target holds XOFF for good: only then, past the limit, is it dropped.
+    std::size_t nLeft = m_device.GetOutputQueue(m_hComm);
+    if (nLeft > 0) {
+        nLeft = m_device.DrainOutput(m_hComm, m_byteTime, GetDrainLimit(nLeft, m_byteTime));
+    }
     m_device.Close(m_hComm);
     m_hComm = -1;
+    std::lock_guard lock(m_csSend);
+    m_nDeviceQueued = 0;
+    m_nDroppedAtClose = static_cast<int>(nLeft);
     return true;
 }
 
@@ -127,7 +150,7 @@ void CSerialPort::Send(const char* pData, int nLength) {
 
 int CSerialPort::GetSendCount() {
     std::lock_guard lock(m_csSend);
-    return static_cast<int>(m_sendBuffer.size());
+    return static_cast<int>(m_sendBuffer.size() + m_nDeviceQueued);
 }
 
 void CSerialPort::ClearSendBuffer() {
@@ -139,6 +162,11 @@ void CSerialPort::ClearSendBuffer() {
 CSerialFailure CSerialPort::GetFailure() const {
     std::lock_guard lock(m_csFailure);
     return m_failure;
+}
+
+int CSerialPort::GetDroppedAtClose() const {
+    std::lock_guard lock(m_csSend);
+    return m_nDroppedAtClose;
 }
 
 unsigned CSerialPort::ReceiveThreadProc(CSerialPort* pPort) {
@@ -205,8 +233,11 @@ unsigned CSerialPort::ReceiveThreadMain() {
 // Runs on the writer thread. One chunk of at most 16 bytes is in flight at a
 // time; it stays at the head of the send buffer until the device has taken
 // all of it (a partial write waits for room and goes on), so GetSendCount
-// falls by whole chunks. With nothing queued the writer sleeps until Send
-// wakes it, using no CPU.
+// falls by whole chunks. The next chunk goes to the device only when less
+// than a chunk waits there for the line: the count then follows the line,
+// and a clear stops the send within two chunks. While the device holds
+// bytes the writer sleeps for the time the line needs for them; with
+// nothing queued anywhere it sleeps until Send wakes it, using no CPU.
 unsigned CSerialPort::SendThreadMain() {
     std::uint8_t chunk[SERIAL_SEND_CHUNK];
     std::size_t nInFlight = 0; // bytes of the chunk; 0 when none is in flight
@@ -218,13 +249,34 @@ unsigned CSerialPort::SendThreadMain() {
             return 0;
         }
         if (nInFlight == 0) {
+            const std::size_t nQueued = m_device.GetOutputQueue(m_hComm);
+            bool bPending = false;
             {
                 std::lock_guard lock(m_csSend);
-                nInFlight = std::min(SERIAL_SEND_CHUNK, m_sendBuffer.size());
-                std::copy_n(m_sendBuffer.begin(), nInFlight, chunk);
-                nClearsAtCopy = m_nSendClears;
+                m_nDeviceQueued = nQueued;
+                if (nQueued < SERIAL_SEND_CHUNK) {
+                    nInFlight = std::min(SERIAL_SEND_CHUNK, m_sendBuffer.size());
+                    std::copy_n(m_sendBuffer.begin(), nInFlight, chunk);
+                    nClearsAtCopy = m_nSendClears;
+                }
+                bPending = !m_sendBuffer.empty();
             }
             nWritten = 0;
+            if (nInFlight == 0 && nQueued > 0) {
+                // Until less than a chunk is left when more is to be sent,
+                // until nothing is left otherwise.
+                const std::size_t nToGo = bPending ? nQueued - SERIAL_SEND_CHUNK + 1 : nQueued;
+                const SerialWaitResult wait = m_device.WaitForLine(
+                    m_hComm, m_byteTime * static_cast<long long>(nToGo), m_stopEvent.Fd());
+                if (wait == SerialWaitResult::Stop) {
+                    return 0;
+                }
+                if (wait == SerialWaitResult::Failed) {
+                    ReportThreadFailure(MakeIoFailure("waiting for the line", errno));
+                    return 0;
+                }
+                continue;
+            }
             if (nInFlight == 0) {
                 // Send sets the event after it has queued, so bytes queued
                 // after the copy above find the event set.
@@ -252,6 +304,9 @@ unsigned CSerialPort::SendThreadMain() {
                                        m_sendBuffer.begin() +
                                            static_cast<std::ptrdiff_t>(nInFlight));
                 }
+                // Now the device's to send, cleared or not: counted there
+                // until the next look at its queue.
+                m_nDeviceQueued += nInFlight;
                 nInFlight = 0;
             }
             continue;

@@ -2,7 +2,9 @@
 // The system's one connection to the target machine: a full-duplex byte pipe
 // over a serial device. A reader thread collects incoming bytes and notifies;
 // a writer thread drains the send buffer in chunks of at most 16 bytes. The
-// owner's calls never wait on the line.
+// owner's calls never wait on the line. The writer keeps the system's output
+// queue shallow and counts it, so that "sent" means on the line: a UART's
+// driver takes 4 KB at once, 2 s of line at 9600 bit/s.
 //
 // Open, OpenDevice and Close run on the owner's thread only; Receive, Send,
 // GetSendCount, ClearSendBuffer and GetFailure may run on any thread. The
@@ -15,6 +17,7 @@
 #include "serial/SerialFlags.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -36,6 +39,14 @@ public:
 // Bytes per write of the writer thread, at most.
 inline constexpr std::size_t SERIAL_SEND_CHUNK = 16;
 
+// The time one byte takes on a line with these settings: start bit, data
+// bits, parity bit and stop bits.
+std::chrono::microseconds GetByteTime(const CSerialLineSettings& settings);
+// How long Close lets the line carry nQueued bytes before it drops them:
+// twice their time on the line, plus a second for a target that pauses us
+// with XOFF while it takes in what came.
+std::chrono::milliseconds GetDrainLimit(std::size_t nQueued, std::chrono::microseconds byteTime);
+
 class CSerialPort {
 public:
     // A port on the real devices (CPosixSerialDevice).
@@ -53,17 +64,21 @@ public:
     // port closed and GetFailure telling why, when the device cannot be used.
     virtual bool Open(int port, std::uint32_t baudRate, std::uint32_t dataBits,
                       std::uint32_t stopBits, std::uint32_t parity, bool xonXoff);
-    // Stops both threads and closes the device; true, also when already closed.
-    // Leaves both buffers as they are.
+    // Stops both threads, lets the line carry what the device still holds
+    // (at most GetDrainLimit), drops what is left then, and closes the
+    // device; true, also when already closed. Leaves both buffers as they are.
     virtual bool Close();
     // Replaces out with every byte received so far and empties the receive buffer.
     virtual void Receive(ByteVector& out);
     virtual void Send(const ByteVector& data);
     virtual void Send(const char* pData, int nLength);
-    // Queued bytes whose write has not completed, the chunk in flight included.
+    // Bytes not yet on the line: those queued here (the chunk in flight
+    // included) and those the device still holds.
     virtual int GetSendCount();
     // Drops every queued byte not yet handed to the device; a chunk being
     // written still goes out, and its completion removes nothing queued later.
+    // What the device already holds (two chunks at most) goes out too, and
+    // GetSendCount counts it until it has.
     virtual void ClearSendBuffer();
 
     // Any device path, with the same line settings as Open.
@@ -73,6 +88,9 @@ public:
     // The cause of the last failed Open, or of a thread's end on a failed read
     // or write (the first such end since the last Open); None otherwise.
     CSerialFailure GetFailure() const;
+    // Bytes the device still held when the last Close gave up waiting for the
+    // line (a target holding XOFF), and dropped; 0 when all went out.
+    int GetDroppedAtClose() const;
 
     int m_hComm = -1;                            // the open device; -1 while closed
     CSerialNotifyTarget* m_hNotifyWnd = nullptr; // set by the owner before Open
@@ -84,11 +102,15 @@ protected:
     virtual unsigned SendThreadMain();
 
     mutable std::mutex m_csReceive;
-    std::mutex m_csSend;
+    mutable std::mutex m_csSend;
     CSerialEvent m_stopEvent; // set by Close, reset by Open; both threads wait on it
     ByteVector m_receiveBuffer;
     // Front: the chunk being written, which leaves only when its write completes.
     std::deque<std::uint8_t> m_sendBuffer;
+    // Under m_csSend: bytes the device holds for the line, as the writer last
+    // saw; never below the true count, so GetSendCount does not rise.
+    std::size_t m_nDeviceQueued = 0;
+    int m_nDroppedAtClose = 0; // under m_csSend
     std::thread m_receiveThread;
     std::thread m_sendThread;
 
@@ -103,6 +125,8 @@ protected:
     std::atomic<bool> m_bStopping = false;
     // Bytes per read of the reader thread (tests make it small).
     std::size_t m_nReadSize = 4096;
+    // One byte's time on the open line; paces the writer's waits and Close.
+    std::chrono::microseconds m_byteTime{1000};
 
     mutable std::mutex m_csFailure;
     CSerialFailure m_failure;     // under m_csFailure

@@ -5,7 +5,9 @@
 #include "ViewRig.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
+#include "serial/SerialFlags.h"
 #include "serial/SerialPort.h"
+#include "tests/serial/ScriptedSerialDevice.h"
 #include "transfer/ReceiveProgressDlg.h"
 
 #include <QProgressBar>
@@ -89,6 +91,31 @@ private slots:
         QCOMPARE(dlg.DoModal(), IDOK);
         QCOMPARE(dlg.GetDlgItem<QProgressBar>(IDC_PROGRESS)->value(), 100);
         QCOMPARE(port.m_nClears, 0);
+    }
+
+    // A UART's driver takes the whole text at once (the line model of
+    // ScriptedSerialDevice.h; a pty has no such queue): the bar must follow
+    // what the line has carried, and the dialog end only once all has.
+    void SendBarFollowsTheLineNotTheDriver() {
+        CScriptedSerialDevice device;
+        device.ModelLine();
+        device.HoldAfter(1793); // the PC-8801 holds XOFF with 1000 bytes to go
+        CSerialPort port(device);
+        QVERIFY(
+            port.OpenDevice("/dev/ttyFAKE", BAUD_9600, DATABITS_7, STOPBITS_10, PARITY_NONE, true));
+        const std::string strText(2793, 'A');
+        port.Send(strText.data(), static_cast<int>(strText.size()));
+        CSendProgressDlg dlg(nullptr);
+        dlg.m_pPort = &port;
+        dlg.m_nTotalBytes = 2793;
+        WhenModal([&](QDialog& d) {
+            QVERIFY(QTest::qWaitFor([&] { return Bar(d)->value() == 64; }));
+            device.Release();
+        });
+        QCOMPARE(dlg.DoModal(), IDOK);
+        QCOMPARE(Bar(dlg)->value(), 100);
+        QCOMPARE(device.OutputQueue(), std::size_t{0});
+        QCOMPARE(device.Wire().size(), strText.size());
     }
 
     void SendCancelDropsTheRestOfTheQueue() {

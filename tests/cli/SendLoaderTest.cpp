@@ -1,7 +1,12 @@
 // send-loader in-process, on a port whose writer the test drives: the queue
-// watched until empty, Ctrl-C as the dialog's Cancel, and a line held up.
+// watched until empty, Ctrl-C as the dialog's Cancel, and a line held up;
+// then on a real port over a UART's driver queue (the line model of
+// ScriptedSerialDevice.h: a pty has no such queue), where sent must mean
+// on the line.
 
 #include "cli/LoaderCommands.h"
+#include "serial/SerialFlags.h"
+#include "tests/serial/ScriptedSerialDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +16,7 @@
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -90,6 +96,61 @@ TEST_F(SendLoaderTest, AQueueThatDoesNotMoveEndsTheSend) {
     EXPECT_THAT(m_err.str(), HasSubstr("/dev/ttyFAKE: nothing went out for 0.3 s (is the PC-8801 "
                                        "holding the line with XOFF?); 0 of " +
                                        Total() + " bytes sent"));
+}
+
+// The driver takes the whole 2,517 bytes at once; the line needs 19 s for
+// them at 1200 bit/s.
+class SendLoaderOnALine : public SendLoaderTest {
+protected:
+    void SetUp() override {
+        m_device.ModelLine();
+        m_port.m_hNotifyWnd = &m_loop;
+        ASSERT_TRUE(m_port.OpenDevice("/dev/ttyFAKE", BAUD_1200, DATABITS_7, STOPBITS_10,
+                                      PARITY_NONE, true));
+    }
+    ExitCode Send(double dTimeoutSeconds) {
+        return SendLoader(m_port, m_loop, m_console, "/dev/ttyFAKE", dTimeoutSeconds);
+    }
+
+    CScriptedSerialDevice m_device;
+    CSerialPort m_port{m_device};
+};
+
+TEST_F(SendLoaderOnALine, EndsOnlyOnceTheLineHasCarriedEveryByte) {
+    EXPECT_EQ(Send(10), ExitCode::Success);
+    EXPECT_EQ(m_device.OutputQueue(), 0U);
+    EXPECT_EQ(m_device.Wire(), GetLoaderSendText());
+
+    EXPECT_EQ(CloseAfterSend(m_port, m_console, "/dev/ttyFAKE", ExitCode::Success),
+              ExitCode::Success);
+    EXPECT_EQ(m_device.DroppedAtClose(), 0U);
+    EXPECT_THAT(m_err.str(), Not(HasSubstr("did not go out")));
+}
+
+TEST_F(SendLoaderOnALine, ALineHeldForGoodEndsWithTheCountOfBytesThatDidNotGoOut) {
+    m_device.HoldAfter(1517);
+
+    const ExitCode nCode = Send(0.3);
+    EXPECT_EQ(nCode, ExitCode::Transfer);
+    EXPECT_THAT(m_err.str(), HasSubstr("; 1517 of " + Total() + " bytes sent"));
+    const std::size_t nInDriver = m_device.OutputQueue();
+    ASSERT_GT(nInDriver, 0U);
+
+    EXPECT_EQ(CloseAfterSend(m_port, m_console, "/dev/ttyFAKE", nCode), ExitCode::Transfer);
+    EXPECT_THAT(m_err.str(), HasSubstr("/dev/ttyFAKE: " + std::to_string(nInDriver) +
+                                       " bytes did not go out: the line was still held"));
+    EXPECT_EQ(m_device.Wire(), GetLoaderSendText().substr(0, 1517));
+}
+
+// A send that had succeeded and still lost bytes at the close is no success.
+TEST_F(SendLoaderOnALine, BytesDroppedAtTheCloseFailASuccessfulSend) {
+    m_device.HoldAfter(0);
+    m_port.Send("ROM:0100\r\n", 10);
+    ASSERT_TRUE(m_device.WaitForWriterHeld());
+
+    EXPECT_EQ(CloseAfterSend(m_port, m_console, "/dev/ttyFAKE", ExitCode::Success),
+              ExitCode::Transfer);
+    EXPECT_THAT(m_err.str(), HasSubstr("/dev/ttyFAKE: 10 bytes did not go out"));
 }
 
 } // namespace

@@ -3,13 +3,25 @@
 // them, and each write completes only when the test says so. Until then a
 // write gets EAGAIN and the writer waits, as it would for room on a real
 // device.
+//
+// With ModelLine it plays a UART instead: writes go into the driver's output
+// queue, and the line empties that queue at its pace, one byte per byte time
+// of the configured settings; the target can hold it with XOFF. A
+// pseudo-terminal cannot show this (it has no output queue: TIOCOUTQ is
+// always 0 and its bytes are read at once), yet on a real UART or USB adapter
+// the driver takes kilobytes that need seconds on the line. Time in the model
+// passes only while the port waits for the line, so a test sees the same
+// steps on every run and needs no sleeps.
 
 #include "serial/SerialDevice.h"
 #include "serial/SerialEvent.h"
+#include "serial/SerialPort.h"
 #include "tests/serial/SerialTestSupport.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -73,6 +85,60 @@ public:
     void FailWrites(int nErrno) {
         Locked([&] { m_nWriteErrno = nErrno; });
         m_writeWake.Set();
+    }
+
+    // ---- the line behind a UART (see the top of the file) ----
+
+    // From now on writes go into an output queue of nCapacity bytes (a
+    // 16550's driver takes 4 KB) that the line empties.
+    void ModelLine(std::size_t nCapacity = 4096) {
+        Locked([&] {
+            m_bLineModel = true;
+            m_nQueueCapacity = nCapacity;
+        });
+        m_writeWake.Set();
+    }
+    // The target sends XOFF once nCrossed bytes have crossed the line (at
+    // once if they have), and XON after holdFor; nothing: never by itself.
+    void HoldAfter(std::size_t nCrossed,
+                   std::optional<std::chrono::microseconds> holdFor = std::nullopt) {
+        Locked([&] {
+            m_nHoldAt = nCrossed;
+            m_holdFor = holdFor;
+            CheckHoldPoint();
+        });
+    }
+    // XON now.
+    void Release() {
+        Locked([&] {
+            m_bHeld = false;
+            m_nHoldAt.reset();
+        });
+        m_lineWake.Set();
+    }
+    // A hold for good that ends after holdFor once the port has begun to
+    // drain its queue on Close (the target takes in a line meanwhile).
+    void ReleaseDuringDrain(std::chrono::microseconds holdFor) {
+        Locked([&] { m_releaseInDrain = holdFor; });
+    }
+    // Until the port's writer waits for a line held for good.
+    bool WaitForWriterHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, TEST_PATIENCE, [&] { return m_bWriterHeld; });
+    }
+    std::size_t OutputQueue() const {
+        std::lock_guard lock(m_mutex);
+        return m_outputQueue.size();
+    }
+    // The bytes that have crossed the line, in order.
+    std::string Wire() const {
+        std::lock_guard lock(m_mutex);
+        return m_strWire;
+    }
+    // What Close found still queued and dropped, summed over all Closes.
+    std::size_t DroppedAtClose() const {
+        std::lock_guard lock(m_mutex);
+        return m_nDroppedAtClose;
     }
 
     // ---- what the test looks at ----
@@ -146,6 +212,7 @@ public:
     bool Configure(int, const CSerialLineSettings& settings, CSerialFailure& failure) override {
         std::lock_guard lock(m_mutex);
         m_settings = settings;
+        m_byteTime = GetByteTime(settings);
         if (m_configureFailure) {
             failure = *std::exchange(m_configureFailure, std::nullopt);
             return false;
@@ -180,6 +247,18 @@ public:
         if (m_nWriteErrno) {
             errno = *m_nWriteErrno;
             return -1;
+        }
+        if (m_bLineModel) {
+            const std::size_t n = std::min(nSize, m_nQueueCapacity - m_outputQueue.size());
+            if (n == 0) {
+                errno = EAGAIN;
+                return -1;
+            }
+            const auto* pBytes = static_cast<const char*>(pData);
+            m_outputQueue.insert(m_outputQueue.end(), pBytes, pBytes + n);
+            m_writes.emplace_back(pBytes, n);
+            m_changed.notify_all();
+            return static_cast<ssize_t>(n);
         }
         if (!m_bAutoComplete && m_nWriteCredits == 0) {
             errno = EAGAIN;
@@ -226,9 +305,48 @@ public:
             wake.Reset(); // then look again: a change after this sets it anew
         }
     }
+    std::size_t GetOutputQueue(int) override {
+        std::lock_guard lock(m_mutex);
+        return m_outputQueue.size();
+    }
+    // Time passes by wait. A line held for good would let a writer go round
+    // and round through model time, so its wait blocks instead until the
+    // test releases the line or the port stops, as a real writer sleeps.
+    SerialWaitResult WaitForLine(int, std::chrono::microseconds wait, int stopFd) override {
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                const bool bHeldForGood = m_bHeld && !m_holdLeft;
+                m_bWriterHeld = bHeldForGood;
+                m_changed.notify_all();
+                if (!bHeldForGood || stopFd < 0) {
+                    Advance(wait);
+                    return SerialWaitResult::Ready;
+                }
+            }
+            pollfd fds[2] = {{stopFd, POLLIN, 0}, {m_lineWake.Fd(), POLLIN, 0}};
+            ::poll(fds, 2, -1);
+            if (fds[0].revents != 0) {
+                Locked([&] { m_bWriterHeld = false; });
+                return SerialWaitResult::Stop;
+            }
+            m_lineWake.Reset();
+        }
+    }
+    std::size_t DrainOutput(int, std::chrono::microseconds,
+                            std::chrono::milliseconds limit) override {
+        std::lock_guard lock(m_mutex);
+        if (m_bHeld && m_releaseInDrain) {
+            m_holdLeft = *std::exchange(m_releaseInDrain, std::nullopt);
+        }
+        Advance(limit);
+        return m_outputQueue.size();
+    }
     void Close(int) override {
         std::lock_guard lock(m_mutex);
         ++m_nCloses;
+        m_nDroppedAtClose += m_outputQueue.size();
+        m_outputQueue.clear();
     }
 
 private:
@@ -243,7 +361,50 @@ private:
         return !m_incoming.empty() || m_nReadErrno || std::exchange(m_bSpuriousRead, false);
     }
     bool WriteReady() const { // under m_mutex
+        if (m_bLineModel) {
+            return m_outputQueue.size() < m_nQueueCapacity || m_nWriteErrno;
+        }
         return m_bAutoComplete || m_nWriteCredits > 0 || m_nWriteErrno;
+    }
+    // Under m_mutex: the line runs for d. A held line carries nothing; a
+    // timed hold ends when its time is up. Idle time is not saved up.
+    void Advance(std::chrono::microseconds d) {
+        m_credit += d;
+        for (;;) {
+            if (m_bHeld) {
+                if (!m_holdLeft) {
+                    m_credit = {};
+                    break;
+                }
+                if (*m_holdLeft > m_credit) {
+                    *m_holdLeft -= m_credit;
+                    m_credit = {};
+                    break;
+                }
+                m_credit -= *m_holdLeft;
+                m_bHeld = false;
+                m_holdLeft.reset();
+            }
+            if (m_outputQueue.empty()) {
+                m_credit = {};
+                break;
+            }
+            if (m_credit < m_byteTime) {
+                break;
+            }
+            m_strWire += m_outputQueue.front();
+            m_outputQueue.pop_front();
+            m_credit -= m_byteTime;
+            CheckHoldPoint();
+        }
+        m_changed.notify_all();
+    }
+    void CheckHoldPoint() { // under m_mutex
+        if (m_nHoldAt && m_strWire.size() >= *m_nHoldAt) {
+            m_bHeld = true;
+            m_holdLeft = m_holdFor;
+            m_nHoldAt.reset();
+        }
     }
 
     mutable std::mutex m_mutex;
@@ -271,4 +432,19 @@ private:
     bool m_bWriterWaiting = false;
     int m_nWriteAttempts = 0;
     std::vector<std::string> m_writes;
+
+    bool m_bLineModel = false;
+    std::size_t m_nQueueCapacity = 0;
+    std::chrono::microseconds m_byteTime{1000};
+    std::deque<char> m_outputQueue;
+    std::string m_strWire;
+    std::chrono::microseconds m_credit{}; // line time not yet spent on a whole byte
+    std::optional<std::size_t> m_nHoldAt;
+    std::optional<std::chrono::microseconds> m_holdFor;
+    bool m_bHeld = false;
+    std::optional<std::chrono::microseconds> m_holdLeft; // of a timed hold; none: for good
+    std::optional<std::chrono::microseconds> m_releaseInDrain;
+    bool m_bWriterHeld = false;
+    CSerialEvent m_lineWake;
+    std::size_t m_nDroppedAtClose = 0;
 };

@@ -1,5 +1,6 @@
 // CSerialPort on a scripted device: the writer's chunks and counts, the
-// clear during a write, failures of either thread, and Open's bookkeeping.
+// clear during a write, failures of either thread, Open's bookkeeping, and
+// the driver's output queue behind a UART (the model in ScriptedSerialDevice.h).
 
 #include "serial/SerialPort.h"
 #include "tests/serial/ScriptedSerialDevice.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -352,6 +354,113 @@ TEST_F(SerialPortScripted, OpenWhileOpenIsRefusedAndTheOpenPortGoesOn) {
     EXPECT_TRUE(EventuallyTrue([&] { return m_port.GetSendCount() == 0; }));
     EXPECT_EQ(m_device.Written(), "ABORT\r\n");
 }
+
+// ---- the line behind the device ----
+// A UART's driver takes 4 KB at once; a pty shows none of it, so these run on
+// the device's line model. The target holds XOFF after 40 of 100 bytes.
+
+class SerialPortOnALine : public SerialPortScripted {
+protected:
+    void SetUp() override {
+        m_device.ModelLine();
+        SerialPortScripted::SetUp();
+    }
+    // Sends the text and waits until the writer waits for the held line.
+    void SendUntilHeld() {
+        m_device.HoldAfter(40);
+        Send(m_strText);
+        ASSERT_TRUE(m_device.WaitForWriterHeld());
+        ASSERT_GT(m_device.OutputQueue(), 0U);
+    }
+    const std::string m_strText = kForty + kForty + kForty.substr(0, 20);
+};
+
+TEST_F(SerialPortOnALine, TheCountFollowsTheLineAndTheDriverQueueStaysShallow) {
+    SendUntilHeld();
+    EXPECT_EQ(m_port.GetSendCount(), 60); // exactly what has not crossed
+    EXPECT_LT(m_device.OutputQueue(), 2 * SERIAL_SEND_CHUNK);
+    m_device.Release();
+    EXPECT_TRUE(EventuallyTrue([&] { return m_port.GetSendCount() == 0; }));
+    EXPECT_EQ(m_device.OutputQueue(), 0U); // 0 means on the line
+    EXPECT_EQ(m_device.Wire(), m_strText);
+}
+
+// The send dialog's Cancel must stop the text, not leave the driver with
+// all of it to send once the target lets go.
+TEST_F(SerialPortOnALine, AClearLeavesOnlyWhatTheDriverHoldsToGoOut) {
+    SendUntilHeld();
+    const std::size_t nInDriver = m_device.OutputQueue();
+    m_port.ClearSendBuffer();
+    EXPECT_EQ(m_port.GetSendCount(), static_cast<int>(nInDriver)); // still on its way
+    m_device.Release();
+    EXPECT_TRUE(EventuallyTrue([&] { return m_port.GetSendCount() == 0; }));
+    EXPECT_EQ(m_device.Wire(), m_strText.substr(0, 40 + nInDriver));
+}
+
+TEST_F(SerialPortOnALine, CloseLetsTheLineCarryWhatTheDriverHoldsThroughAPause) {
+    SendUntilHeld();
+    const std::size_t nInDriver = m_device.OutputQueue();
+    // The target takes in a line for half a second, then lets us go on:
+    // longer than a fixed quarter of a second, well inside the limit.
+    m_device.ReleaseDuringDrain(std::chrono::milliseconds(500));
+    EXPECT_TRUE(m_port.Close());
+    EXPECT_EQ(m_port.GetDroppedAtClose(), 0);
+    EXPECT_EQ(m_device.DroppedAtClose(), 0U);
+    EXPECT_EQ(m_device.Wire(), m_strText.substr(0, 40 + nInDriver));
+}
+
+TEST_F(SerialPortOnALine, CloseDropsWhatATargetHoldsForGoodAndCountsIt) {
+    SendUntilHeld();
+    const std::size_t nInDriver = m_device.OutputQueue();
+    EXPECT_TRUE(m_port.Close());
+    EXPECT_EQ(m_port.GetDroppedAtClose(), static_cast<int>(nInDriver));
+    EXPECT_EQ(m_device.DroppedAtClose(), nInDriver);
+    EXPECT_EQ(m_device.Wire(), m_strText.substr(0, 40));
+    EXPECT_EQ(m_port.GetSendCount(),
+              static_cast<int>(60 - nInDriver)); // the port's own queue stays
+}
+
+// The drain rule: twice the line time of the queued bytes, plus a second.
+struct DrainRow {
+    const char* pszName;
+    CSerialLineSettings settings;
+    std::size_t nQueued;
+    long long nByteMicros;
+    long long nLimitMillis;
+};
+void PrintTo(const DrainRow& row, std::ostream* os) {
+    *os << row.pszName;
+}
+
+class SerialDrainRule : public testing::TestWithParam<DrainRow> {};
+
+TEST_P(SerialDrainRule, LimitComesFromTheBytesAndTheSpeed) {
+    const std::chrono::microseconds byteTime = GetByteTime(GetParam().settings);
+    EXPECT_EQ(byteTime.count(), GetParam().nByteMicros);
+    EXPECT_EQ(GetDrainLimit(GetParam().nQueued, byteTime).count(), GetParam().nLimitMillis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SerialDrainRule,
+    testing::Values(
+        // 7N1: 9 bits a byte.
+        DrainRow{"TwoChunksAt1200",
+                 MakeLineSettings(BAUD_1200, DATABITS_7, STOPBITS_10, PARITY_NONE, true), 31, 7500,
+                 1465},
+        DrainRow{"ABORTAt9600",
+                 MakeLineSettings(BAUD_9600, DATABITS_7, STOPBITS_10, PARITY_NONE, true), 7, 938,
+                 1014},
+        DrainRow{"AFull4KDriverAt1200",
+                 MakeLineSettings(BAUD_1200, DATABITS_7, STOPBITS_10, PARITY_NONE, true), 4096,
+                 7500, 62440},
+        // 8E2: 12 bits a byte.
+        DrainRow{"EightEvenTwoAt19200",
+                 MakeLineSettings(BAUD_19200, DATABITS_8, STOPBITS_20, PARITY_EVEN, false), 16, 625,
+                 1020},
+        DrainRow{"NothingQueued",
+                 MakeLineSettings(BAUD_9600, DATABITS_7, STOPBITS_10, PARITY_NONE, true), 0, 938,
+                 1000}),
+    RowName<DrainRow>);
 
 class SerialOpenErrorTable : public testing::TestWithParam<ErrnoRow> {};
 
