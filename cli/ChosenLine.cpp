@@ -13,7 +13,7 @@ std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& co
                                 line.bBaudGiven ? std::optional(line.nBaud) : std::nullopt,
                                 strError)) {
             console.Message("virtual PC-8801: " + strError);
-            return line.romsDir.empty() ? ExitCode::Device : ExitCode::File;
+            return ExitCode::Device; // a bad --roms folder too: the machine cannot be used
         }
         m_strDevice = m_simulated->GetDevice();
     }

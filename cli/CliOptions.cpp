@@ -12,7 +12,8 @@ namespace {
 constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   0    success
   2    usage: the command line is wrong
-  3    device: the serial device or the virtual PC-8801 cannot be used, or failed
+  3    device: the serial device or the virtual PC-8801 (or its --roms folder)
+       cannot be used, or failed
   4    transfer: the target's answers were wrong, missing or abandoned
   5    file: an output file or folder cannot be written, or an input file read or used
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
@@ -168,7 +169,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
 
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
     pLoader->add_option("-o,--output", options.loaderFile,
-                        "file to write; standard output if none");
+                        "file to write; standard output if none or -");
 
     CLI::App* pSendLoader = app.add_subcommand(
         "send-loader", "send the loader text for the PC-8801's BASIC to take in");

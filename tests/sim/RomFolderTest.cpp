@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -120,6 +121,36 @@ TEST_F(RomFolder, FailuresNameTheFolderOrTheFileAndChangeNothing) {
         }
         EXPECT_TRUE(SameArea(roms, CPc88Roms(), 0)) << c.pszName;
     }
+}
+
+// Bytes this process has read so far, or none where the system does not count them.
+std::optional<std::uint64_t> BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    for (std::string strKey; io >> strKey;) {
+        std::uint64_t nValue = 0;
+        io >> nValue;
+        if (strKey == "rchar:") {
+            return nValue;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(RomFolder, AFileOfTheWrongSizeIsRefusedBeforeItIsRead) {
+    WriteArea(m_dir.Path(), PatternRoms(), 0);
+    // 64 MiB in the place of 128 KiB, without taking the disk space.
+    const std::filesystem::path huge = m_dir.Path() / "KANJI2.ROM";
+    std::ofstream{huge}.close();
+    std::filesystem::resize_file(huge, std::uintmax_t{64} << 20);
+    const std::optional<std::uint64_t> nReadBefore = BytesReadByThisProcess();
+    if (!nReadBefore) {
+        GTEST_SKIP() << "this system does not count the bytes a process reads";
+    }
+    EXPECT_FALSE(LoadRomFolder(m_dir.Path(), m_roms, m_names, m_strError));
+    EXPECT_NE(m_strError.find("KANJI2.ROM: 67108864 bytes, but KANJI2.ROM must hold 131072 bytes"),
+              std::string::npos)
+        << m_strError;
+    EXPECT_LT(*BytesReadByThisProcess() - *nReadBefore, std::uint64_t{1} << 20);
 }
 
 } // namespace

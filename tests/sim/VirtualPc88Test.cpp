@@ -78,6 +78,59 @@ TEST_F(VirtualPc88, AbortArrivingDuringTheLastDataLineReplacesTheCheckSum) {
     EXPECT_TRUE(m_machine.GetScreen().ends_with("Aborted\r\nWaiting...\r\n"));
 }
 
+// A noisy line makes hundreds of aborts in one session; every abort must leave
+// the BASIC's stack as it found it, or the loader stops with "Out of memory".
+TEST_F(VirtualPc88, AThousandAbortsInOneSessionThenABlockIsStillServedWhole) {
+    StartLoader();
+    const auto StoppedBasic = [&] {
+        return m_machine.GetBasic().GetState() == BasicRunState::Error
+                   ? FormatBasicFailure(m_machine.GetBasic().GetFailure())
+                   : std::string();
+    };
+    constexpr RomBlockCode code = 0x0701;
+    constexpr std::size_t nFirstDataLineEnd = 10 + 34;
+    for (int nAbort = 0; nAbort < 1000; ++nAbort) {
+        m_line.m_strSent.clear();
+        const std::size_t nScreenBefore = m_machine.GetScreen().size();
+        Receive(HeaderLine(code));
+        ASSERT_TRUE(RunUntil([&] {
+            return m_line.m_strSent.size() >= nFirstDataLineEnd || !StoppedBasic().empty();
+        })) << "abort "
+            << nAbort;
+        ASSERT_EQ(StoppedBasic(), "") << "abort " << nAbort;
+        // From the PC and from the keyboard in turn: the loop has two ways out.
+        if (nAbort % 2 == 0) {
+            Receive("ABORT\r\n");
+        } else {
+            m_machine.PressKey(CVirtualPc88::KEY_ESC);
+        }
+        ASSERT_TRUE(RunUntil([&] {
+            const std::string& strScreen = m_machine.GetScreen();
+            return (strScreen.size() > nScreenBefore && strScreen.ends_with("Waiting...\r\n")) ||
+                   !StoppedBasic().empty();
+        })) << "abort "
+            << nAbort;
+        ASSERT_EQ(StoppedBasic(), "") << "abort " << nAbort;
+        ASSERT_TRUE(m_machine.GetScreen().ends_with("Aborted\r\nWaiting...\r\n"))
+            << "abort " << nAbort;
+        ASSERT_TRUE(m_line.m_strSent.starts_with(HeaderLine(code)) &&
+                    m_line.m_strSent.ends_with("\r\nABORT\r\n"))
+            << "abort " << nAbort << ": " << m_line.m_strSent;
+    }
+
+    m_line.m_strSent.clear();
+    const std::size_t nScreenBefore = m_machine.GetScreen().size();
+    Receive(HeaderLine(0x0002));
+    ASSERT_TRUE(RunUntil([&] {
+        return (m_machine.GetScreen().size() > nScreenBefore &&
+                m_machine.GetScreen().ends_with("Waiting...\r\n")) ||
+               !StoppedBasic().empty();
+    }));
+    ASSERT_EQ(StoppedBasic(), "");
+    EXPECT_EQ(m_line.m_strSent,
+              BlockText(0x0002, m_machine.GetMachine().GetRoms().GetBlock(0x0002)));
+}
+
 TEST_F(VirtualPc88, DirectStatementThatFailsDoesNotStartTheProgram) {
     m_machine.SetRunAfterTakeIn(true);
     Receive("10 PRINT \"RAN\"\r\nBEP\r\n");
