@@ -41,7 +41,8 @@ bool CRomFileWriter::WriteFile(const std::filesystem::path& path,
     if (dir.empty()) {
         dir = ".";
     }
-    std::string tempName = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tempName =
+        (dir / std::string(".").append(path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
         strCause = ErrorText(errno);
