@@ -2,6 +2,8 @@
 
 #include "rom/RomSetKind.h"
 
+#include "VeltrinVersion.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>

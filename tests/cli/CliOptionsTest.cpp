@@ -1,6 +1,7 @@
 // The command line: what each form chooses, and every way it is refused.
 
 #include "cli/CliOptions.h"
+#include "VeltrinVersion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

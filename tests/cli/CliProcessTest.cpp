@@ -1,6 +1,7 @@
 // veltrin-cli as a user runs it: every exit path, and the receive and send
 // commands over a pseudo-terminal on which the test plays the target machine.
 
+#include "VeltrinVersion.h"
 #include "cli/LoaderCommands.h"
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/ChildProcess.h"

@@ -4,7 +4,7 @@
 
 #include "sim/target/VirtualPc88.h"
 #include "loader/LoaderProgram.h"
-#include "tests/sim/TargetTestSupport.h"
+#include "tests/sim/target/TargetTestSupport.h"
 
 #include <gtest/gtest.h>
 

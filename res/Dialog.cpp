@@ -1,9 +1,9 @@
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 
-#include "app/ResourceFont.h"
-#include "app/ResourceImages.h"
 #include "res/DialogTemplate.h"
 #include "res/Resource.h"
+#include "res/ResourceFont.h"
+#include "res/ResourceImages.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // Faults that the virtual PC-8801 puts on its line for tests of the PC side:
 // each kind once, against the real loader.
 
-#include "tests/sim/TargetTestSupport.h"
+#include "tests/sim/target/TargetTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ResourceImages.h"
+#include "res/ResourceImages.h"
 
 #include "res/MainFrameResource.h"
 

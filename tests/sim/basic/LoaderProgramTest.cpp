@@ -2,7 +2,7 @@
 // whose USR routines act as the loader's code does: start-up, the request
 // handler and the block loop, aborts included.
 
-#include "tests/basic/LoaderFixture.h"
+#include "tests/sim/basic/LoaderFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 //
 //   veltrin_screenshots OUTDIR
 
-#include "ModalDriver.h"
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
@@ -16,6 +15,7 @@
 #include "rom/RomSelectDlg.h"
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/VirtualTarget.h"
+#include "tests/app/ModalDriver.h"
 #include "transfer/ReceiveProgressDlg.h"
 #include "transfer/VeltrinView.h"
 

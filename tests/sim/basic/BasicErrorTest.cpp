@@ -1,6 +1,6 @@
 // Small programs that the machine stops, with the message and line it shows.
 
-#include "tests/basic/FakeBasicHost.h"
+#include "tests/sim/basic/FakeBasicHost.h"
 
 #include <gtest/gtest.h>
 

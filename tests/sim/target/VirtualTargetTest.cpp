@@ -2,7 +2,7 @@
 // pseudo-terminal and run on the Z80 and the BASIC interpreter, with the test
 // playing the PC side by plain reads and writes.
 
-#include "tests/sim/TargetTestSupport.h"
+#include "tests/sim/target/TargetTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 // settings the real line has: 7 data bits and XON/XOFF on both ends.
 
 #include "serial/SerialPort.h"
-#include "tests/sim/TargetTestSupport.h"
+#include "tests/sim/target/TargetTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // veltrin-target as a running program: its help, its errors, serving the
 // loader until SIGTERM, typing at its keyboard, and a fault that ends it.
 
-#include "tests/sim/TargetTestSupport.h"
+#include "tests/sim/target/TargetTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <csignal>

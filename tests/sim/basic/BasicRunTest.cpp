@@ -2,7 +2,7 @@
 // dealings with its host: USR calls, the COM device and its handler, the
 // keyboard and the beeper.
 
-#include "tests/basic/FakeBasicHost.h"
+#include "tests/sim/basic/FakeBasicHost.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // line, USR2 beeps. The Z80 code itself is tested in tests/loader.
 
 #include "loader/LoaderProgram.h"
-#include "tests/basic/FakeBasicHost.h"
+#include "tests/sim/basic/FakeBasicHost.h"
 
 #include <cstdio>
 #include <string>

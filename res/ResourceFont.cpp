@@ -1,4 +1,4 @@
-#include "app/ResourceFont.h"
+#include "res/ResourceFont.h"
 
 #include <QStringList>
 

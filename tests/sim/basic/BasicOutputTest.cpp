@@ -1,7 +1,7 @@
 // Small programs and what they print: the values, operators, functions and
 // statements of the subset, one row per behaviour.
 
-#include "tests/basic/FakeBasicHost.h"
+#include "tests/sim/basic/FakeBasicHost.h"
 
 #include <gtest/gtest.h>
 
