@@ -59,6 +59,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.strDevice = line.GetDeviceName();
     job.quietTime = GetQuietTime(options.line.nBaud);
     job.nBaud = options.line.nBaud;
+    job.settleLimit = GetSettleLimit(options.line.nBaud);
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;

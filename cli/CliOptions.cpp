@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -24,6 +26,21 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   9    check: bytes came back, but not the loader's lines (speed or data bits differ)
   10   check: the answer began, then stalled
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
+
+// --timeout: seconds as a plain decimal number from 0 (for ever) to
+// MAX_TIMEOUT_SECONDS. Refuses nan, inf and what overflows the time arithmetic.
+const CLI::Validator TIMEOUT_SECONDS(
+    [](std::string& strValue) -> std::string {
+        double dSeconds = 0;
+        const char* pEnd = strValue.data() + strValue.size();
+        const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, dSeconds);
+        if (error != std::errc() || pStop != pEnd || !std::isfinite(dSeconds) || dSeconds < 0 ||
+            dSeconds > MAX_TIMEOUT_SECONDS) {
+            return "give seconds from 0 (wait for ever) to 3600, not " + strValue;
+        }
+        return {};
+    },
+    "SECONDS 0..3600", "seconds");
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
@@ -179,7 +196,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(TIMEOUT_SECONDS)
         ->capture_default_str();
 
     CLI::App* pReceive = app.add_subcommand("receive", "receive ROM blocks and write image files");
@@ -207,8 +224,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                        "receive every block until two receptions agree byte for byte");
     pReceive
         ->add_option("--timeout", options.dTimeoutSeconds,
-                     "seconds of silence that fail a block (0: wait forever)")
-        ->check(CLI::NonNegativeNumber)
+                     "seconds without a new byte of the block that fail it (0: wait forever)")
+        ->check(TIMEOUT_SECONDS)
         ->capture_default_str();
     AddIdentifyOptions(*pReceive, options.identify);
     CLI::Option* pReceiveMachine = pReceive->add_option(

@@ -24,6 +24,8 @@ enum class CliCommand {
 inline constexpr int DEFAULT_BAUD = 9600;
 inline constexpr int DEFAULT_RETRIES = 3;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
+// The longest --timeout: an hour. Longer is no time-out in practice; 0 says so.
+inline constexpr double MAX_TIMEOUT_SECONDS = 3600.0;
 
 // Which line to use, for send-loader, receive and check.
 struct CLineOptions {
