@@ -307,7 +307,12 @@ std::size_t CPosixSerialDevice::DrainOutput(int fd, std::chrono::microseconds by
 }
 
 void CPosixSerialDevice::Close(int fd) {
-    ::tcflush(fd, TCOFLUSH);
+    // Flush only what the queue still counts: on a pseudo-terminal the queue
+    // reads empty and a flush would discard what the peer has not read yet
+    // (a last "ABORT" among it).
+    if (GetOutputQueue(fd) > 0) {
+        ::tcflush(fd, TCOFLUSH);
+    }
     ::ioctl(fd, TIOCNXCL);
     ::close(fd); // releases the flock
 }
