@@ -32,6 +32,8 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
             ->capture_default_str();
     command.add_option("--roms", line.romsDir, "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
+    command.add_option("--trace", line.traceFile,
+                       "write every byte of the line, both ways, with times into this file");
     return pBaud;
 }
 
@@ -61,6 +63,26 @@ RomSetKind GetFileKind(RomFileType type) {
     }
     return kind;
 }
+
+// --family, --file, --all and --out of the commands that write files without a line.
+void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
+                   std::vector<std::string>& files, bool& bAll, std::filesystem::path& outDir) {
+    CLI::Option* pFamily =
+        command.add_option("--family", families, "M88, P88SR or N88: every file of the family");
+    CLI::Option* pFile =
+        command.add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
+    command.add_flag("--all", bAll, "all fifteen files of the three families")
+        ->excludes(pFamily)
+        ->excludes(pFile);
+    command.add_option("--out", outDir, "folder of the block journal and the image files")
+        ->capture_default_str();
+}
+
+constexpr const char* RESUME_TEXT =
+    "Every block received is kept in the output folder (file .veltrin-blocks) as it\n"
+    "arrives. Run the same command again after Ctrl-C, a lost line or a time-out and it\n"
+    "requests only the blocks still missing. Resuming costs one block: the machine is\n"
+    "first asked for one kept block, to make sure it is the same machine.";
 
 } // namespace
 
@@ -175,6 +197,21 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                      "seconds of silence that fail a block (0: wait forever)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    pReceive->add_flag("--fresh", options.bFresh,
+                       "drop the blocks kept in the output folder and receive all afresh");
+    pReceive->footer(RESUME_TEXT);
+
+    CLI::App* pWrite = app.add_subcommand(
+        "write", "write image files from the blocks kept in the output folder, without a line");
+    AddFileChoice(*pWrite, families, files, bAll, options.outDir);
+
+    CLI::App* pImport = app.add_subcommand(
+        "import", "find the blocks in captured transcripts or line traces, keep them in the "
+                  "output folder and write image files");
+    pImport->add_option("FILE", options.inputFiles, "a terminal capture or a --trace file")
+        ->required()
+        ->check(CLI::ExistingFile);
+    AddFileChoice(*pImport, families, files, bAll, options.outDir);
 
     try {
         app.parse(argc, argv);
@@ -183,7 +220,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader or receive\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, write or "
+               "import\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -193,6 +231,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         options.nCommand = CliCommand::Ports;
     } else if (pCommand == pLoader) {
         options.nCommand = CliCommand::Loader;
+    } else if (pCommand == pWrite || pCommand == pImport) {
+        options.nCommand = pCommand == pWrite ? CliCommand::Write : CliCommand::Import;
+        ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
     } else {
         options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader : CliCommand::Receive;
         options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud : pReceiveBaud)->count() > 0;

@@ -50,7 +50,12 @@ bool CCliReceiver::RequestNextBlock() {
     if (!GetPendingBlocks().empty()) {
         m_nRequestedCode = *GetPendingBlocks().begin();
     }
-    return CTransferController::RequestNextBlock();
+    const bool bRequested = CTransferController::RequestNextBlock();
+    // Once the request is out, so that keeping the block costs no turnaround.
+    if (m_fnKeepBlocks) {
+        m_fnKeepBlocks();
+    }
+    return bRequested;
 }
 
 void CCliReceiver::StoreReceivedBlock() {

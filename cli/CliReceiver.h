@@ -8,6 +8,7 @@
 #include "cli/ProgressDisplay.h"
 #include "transfer/TransferController.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -34,6 +35,11 @@ public:
     // Why the transfer ended on a whole block that was not kept, when out of
     // retries for it; empty otherwise.
     const std::string& GetRefusal() const { return m_strRefusal; }
+    // Called after each request (the block before it stored) and at the end:
+    // where the receive command keeps the blocks stored so far.
+    void SetKeepBlocks(std::function<void()> fnKeepBlocks) {
+        m_fnKeepBlocks = std::move(fnKeepBlocks);
+    }
 
     bool RequestNextBlock() override;
     void StoreReceivedBlock() override;
@@ -70,5 +76,6 @@ private:
     std::vector<ByteVector> m_copies; // verification: the receptions of one block so far
     RomBlockCode m_nCopiesCode = NO_BLOCK_CODE;
     std::string m_strRefusal; // out of retries on a block not kept: why
+    std::function<void()> m_fnKeepBlocks;
     int m_nDoneBytes = 0; // receptions kept since the first Receive, verification copies included
 };

@@ -98,6 +98,7 @@ CReceiveRun::CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, 
         m_timeout = std::chrono::milliseconds(std::llround(job.dTimeoutSeconds * 1000));
     }
     m_console.SetProgress(&m_progress);
+    m_receiver.SetKeepBlocks(job.fnKeepBlocks);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             m_console.Message(file.string() + ": cannot write: " + strCause);

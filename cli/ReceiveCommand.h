@@ -10,6 +10,7 @@
 #include "serial/SerialPort.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct CReceiveJob {
     // line at a time would otherwise cost a wake-up per line. Well inside the
     // loader's 5 ms from its checksum line to the next request.
     std::chrono::microseconds takeInterval{1000};
+    // Keeps the blocks stored so far (the block journal); none: nothing kept.
+    std::function<void()> fnKeepBlocks;
 };
 
 // Receives the blocks of job's files that doc lacks, over port, whose

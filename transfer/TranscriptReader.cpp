@@ -68,7 +68,7 @@ private:
 
     void Begin(RomBlockCode nCode, std::size_t nLine, std::size_t nOffset);
     void Fail(const std::string& strWhy);
-    void Finish(std::string_view checkSumLine, std::size_t nLine);
+    void Finish(std::string_view checkSumLine);
 
     CTranscript m_result;
     Stage m_nStage = Stage::Searching;
@@ -107,13 +107,13 @@ void CTranscriptScanner::OnLine(std::string_view rawLine, std::size_t nLine, std
         if (bHeader) {
             // A header right after a header is an echoed request, not a block.
             if (!m_digits.empty()) {
-                Fail("cut short at line " + std::to_string(nLine) + " by another header");
+                Fail("cut short by another header");
             }
             Begin(nCode, nLine, nHeaderOffset);
             return;
         }
         if (line == "ABORT") {
-            Fail("abandoned with ABORT at line " + std::to_string(nLine));
+            Fail("abandoned with ABORT");
             return;
         }
         if (!IsHexDigits(line)) {
@@ -121,23 +121,23 @@ void CTranscriptScanner::OnLine(std::string_view rawLine, std::size_t nLine, std
         }
         m_digits.append(line);
         if (m_digits.size() > BLOCK_DIGITS) {
-            Fail("more data than a block holds at line " + std::to_string(nLine));
+            Fail("more data than a block holds");
         } else if (m_digits.size() == BLOCK_DIGITS) {
             m_nStage = Stage::CheckSum;
         }
         return;
     case Stage::CheckSum:
         if (bHeader) {
-            Fail("no checksum line before line " + std::to_string(nLine));
+            Fail("no checksum line");
             Begin(nCode, nLine, nHeaderOffset);
             return;
         }
-        Finish(line, nLine);
+        Finish(line);
         return;
     }
 }
 
-void CTranscriptScanner::Finish(std::string_view checkSumLine, std::size_t nLine) {
+void CTranscriptScanner::Finish(std::string_view checkSumLine) {
     ByteVector bytes(ROM_BLOCK_SIZE);
     int nSum = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -148,8 +148,7 @@ void CTranscriptScanner::Finish(std::string_view checkSumLine, std::size_t nLine
     }
     long nValue = 0;
     if (!ConvertHex(checkSumLine, nValue) || nValue != nSum) {
-        Fail("bad checksum at line " + std::to_string(nLine) + " (the data sum to " + Hex2(nSum) +
-             ")");
+        Fail("bad checksum (the data sum to " + Hex2(nSum) + ")");
         return;
     }
     m_result.blocks[m_block.nCode] = std::move(bytes);

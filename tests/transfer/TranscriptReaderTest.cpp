@@ -123,7 +123,7 @@ TEST(TranscriptReaderPositionTest, ABadBlockIsPlacedByItsHeaderBehindAPrompt) {
     ASSERT_EQ(transcript.faults.size(), 1u);
     EXPECT_EQ(transcript.faults[0].nLine, 2u);
     EXPECT_EQ(transcript.faults[0].nOffset, 8u);
-    EXPECT_EQ(transcript.faults[0].strWhy.substr(0, 21), "bad checksum at line ");
+    EXPECT_TRUE(transcript.faults[0].strWhy.starts_with("bad checksum (the data sum to "));
 }
 
 } // namespace
