@@ -13,9 +13,11 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   0    success
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 cannot be used, or failed
-  4    transfer: the target's answers were wrong, missing or abandoned
-  5    file: an output file or folder cannot be written
-  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
+  4    transfer: the target's answers were wrong, missing or abandoned; the output
+       folder holds another machine's blocks; (write, import) blocks are missing
+  5    file: an output file or folder cannot be written, or the blocks kept in
+       the output folder cannot be trusted
+  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
@@ -199,7 +201,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         ->capture_default_str();
     pReceive->add_flag("--fresh", options.bFresh,
                        "drop the blocks kept in the output folder and receive all afresh");
-    pReceive->footer(RESUME_TEXT);
+    pReceive->footer(std::string(RESUME_TEXT) + "\n\n" + EXIT_CODE_TEXT);
 
     CLI::App* pWrite = app.add_subcommand(
         "write", "write image files from the blocks kept in the output folder, without a line");
