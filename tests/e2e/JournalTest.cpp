@@ -155,6 +155,26 @@ TEST_F(JournalTest, ADumpStoppedWithCtrlCIsResumedAskingOnlyForTheMissingBlocks)
     ExpectResumeAsksOnlyForTheMissingBlocks();
 }
 
+// A crash or a power cut gives no chance to save anything at the end: the
+// blocks must be on the disk as they arrive.
+TEST_F(JournalTest, AKilledDumpKeepsEveryBlockStoredBeforeTheKill) {
+    {
+        CLineFaultOptions faults;
+        faults.nStopAfterLine = LINE_IN_BLOCK_0003;
+        CTargetSession session(faults);
+        SendLoader(session);
+        std::vector<std::string> args = ReceiveArgs(session);
+        args.insert(args.end(), {"--timeout", "0"});
+        StartCli(args);
+        // Block 0002's data is in: blocks 0000 and 0001 have been stored.
+        ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+        m_cli->Signal(SIGKILL);
+        EXPECT_EQ(m_cli->Wait(), 128 + SIGKILL);
+    }
+    EXPECT_GE(JournalBlocks(m_out.Path()).size(), 2u);
+    ExpectResumeAsksOnlyForTheMissingBlocks();
+}
+
 TEST_F(JournalTest, ATornLastEntryIsRequestedAgain) {
     {
         CTargetSession session;
