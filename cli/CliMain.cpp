@@ -3,9 +3,11 @@
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/IdentifyCommand.h"
 #include "cli/JournalCommands.h"
 #include "cli/LoaderCommands.h"
 #include "cli/MachineCheck.h"
+#include "cli/MameReceive.h"
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
@@ -32,6 +34,11 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
 ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     std::string strError;
     if (!CheckOutputFolder(options.outDir, options.fileTypes, strError)) {
+        console.Message(strError);
+        return ExitCode::File;
+    }
+    CKnownRomTable table;
+    if (!LoadKnownRoms(options.identify.knownFiles, table, strError)) {
         console.Message(strError);
         return ExitCode::File;
     }
@@ -67,7 +74,12 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     }
     journal.LoadInto(doc);
     job.fnKeepBlocks = [&journal] { journal.KeepNewBlocks(); };
-    const ExitCode nCode = RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
+    ExitCode nCode = job.fileTypes.empty()
+                         ? ExitCode::Success
+                         : RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
+    if (nCode == ExitCode::Success && !options.identify.mameDir.empty()) {
+        nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
+    }
     journal.Finish();
     if (journal.GetBlockCount() > 0 && (nCode == ExitCode::Interrupted ||
                                         nCode == ExitCode::Device || nCode == ExitCode::Transfer)) {
@@ -75,10 +87,10 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
                         journal.GetPath().string() +
                         "; run the same command again to resume from them");
     }
-    if (nCode != ExitCode::Success || line.GetSimulated() == nullptr) {
-        return nCode;
+    if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
+        nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
     }
-    return line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+    return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;
 }
 
 } // namespace
@@ -93,6 +105,8 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     switch (options.nCommand) {
     case CliCommand::Receive:
         return RunReceiveCommand(options, console);
+    case CliCommand::Identify:
+        return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:

@@ -15,8 +15,10 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   3    device: the serial device or the virtual PC-8801 cannot be used, or failed
   4    transfer: the target's answers were wrong, missing or abandoned; the output
        folder holds another machine's blocks; (write, import) blocks are missing
-  5    file: an output file or folder cannot be written, or the blocks kept in
-       the output folder cannot be trusted
+  5    file: an output file or folder cannot be written, or an input file read or
+       used, or the blocks kept in the output folder cannot be trusted
+  6    doubtful (--strict): a warning was given, or a ROM is not a known dump
+  7    not identified: a MAME set was asked for, and the dump names no single machine
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
@@ -37,6 +39,15 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
     command.add_option("--trace", line.traceFile,
                        "write every byte of the line, both ways, with times into this file");
     return pBaud;
+}
+
+// What a dump is: for identify, and for the report after receive.
+void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
+    command.add_option("--known", identify.knownFiles,
+                       "a table of known dumps of your own, in the built-in table's "
+                       "tab-separated columns (repeatable)");
+    command.add_flag("--strict", identify.bStrict,
+                     "end with status 6 when a warning is given or a ROM is not a known dump");
 }
 
 std::string AllFileNames() {
@@ -64,6 +75,20 @@ RomSetKind GetFileKind(RomFileType type) {
         ++kind;
     }
     return kind;
+}
+
+// MAME is a family of its own: its files come from the identification, so it
+// chooses no image file type; the set goes into the --out folder.
+void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std::string>& files,
+                        bool bAll, CCliOptions& options, std::string& strError) {
+    const auto nErased = std::erase(families, std::string(MAME_FAMILY));
+    if (nErased > 0) {
+        options.identify.mameDir = options.outDir;
+        if (families.empty() && files.empty() && !bAll) {
+            return;
+        }
+    }
+    ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
 }
 
 // --family, --file, --all and --out of the commands that write files without a line.
@@ -96,7 +121,7 @@ bool ChooseFileTypes(const std::vector<std::string>& families,
     for (const std::string& strFamily : families) {
         const std::optional<RomSetKind> kind = FindRomSetKind(strFamily);
         if (!kind) {
-            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88";
+            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88, MAME";
             return false;
         }
         familyNamed[*kind] = true;
@@ -179,7 +204,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     std::vector<std::string> files;
     bool bAll = false;
     CLI::Option* pFamily =
-        pReceive->add_option("--family", families, "M88, P88SR or N88: every file of the family");
+        pReceive->add_option("--family", families,
+                             "M88, P88SR or N88: every file of the family; MAME: the set of the "
+                             "identified machine in --out/<set>/");
     CLI::Option* pFile =
         pReceive->add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
     pReceive->add_flag("--all", bAll, "all fifteen files of the three families")
@@ -199,9 +226,30 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                      "seconds of silence that fail a block (0: wait forever)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    AddIdentifyOptions(*pReceive, options.identify);
+    CLI::Option* pReceiveMachine = pReceive->add_option(
+        "--machine", options.identify.strMachine,
+        "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma");
+
     pReceive->add_flag("--fresh", options.bFresh,
                        "drop the blocks kept in the output folder and receive all afresh");
     pReceive->footer(std::string(RESUME_TEXT) + "\n\n" + EXIT_CODE_TEXT);
+
+    CLI::App* pIdentify = app.add_subcommand(
+        "identify", "tell what a dump is from its image files, and check it for signs of trouble");
+    pIdentify
+        ->add_option("paths", options.identify.paths,
+                     "image files of the M88, P88SR or N88 family (told by name and size), or "
+                     "folders of them")
+        ->required();
+    AddIdentifyOptions(*pIdentify, options.identify);
+    CLI::Option* pWriteMame =
+        pIdentify->add_option("--write-mame", options.identify.mameDir,
+                              "write the identified machine's set for MAME into DIR/<set>/");
+    pIdentify
+        ->add_option("--machine", options.identify.strMachine,
+                     "the machine's set when the dump fits several, e.g. pc8801ma")
+        ->needs(pWriteMame);
 
     CLI::App* pWrite = app.add_subcommand(
         "write", "write image files from the blocks kept in the output folder, without a line");
@@ -222,8 +270,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, write or "
-               "import\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, identify, "
+               "write or import\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -233,6 +281,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         options.nCommand = CliCommand::Ports;
     } else if (pCommand == pLoader) {
         options.nCommand = CliCommand::Loader;
+    } else if (pCommand == pIdentify) {
+        options.nCommand = CliCommand::Identify;
     } else if (pCommand == pWrite || pCommand == pImport) {
         options.nCommand = pCommand == pWrite ? CliCommand::Write : CliCommand::Import;
         ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
@@ -242,7 +292,11 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         if (options.line.strDevice.empty() && !options.line.bSimulate) {
             strError = "choose the line with --device PATH|COMn or --simulate";
         } else if (options.nCommand == CliCommand::Receive) {
-            ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
+            ChooseReceiveFiles(families, files, bAll, options, strError);
+            if (strError.empty() && pReceiveMachine->count() > 0 &&
+                options.identify.mameDir.empty()) {
+                strError = "--machine chooses the set of --family MAME, which is not given";
+            }
         }
     }
     if (!strError.empty()) {

@@ -3,6 +3,7 @@
 // files a receive chooses.
 
 #include "cli/ExitCode.h"
+#include "cli/IdentifyCommand.h"
 #include "rom/RomFileSet.h"
 
 #include <filesystem>
@@ -16,6 +17,7 @@ enum class CliCommand {
     Loader,
     SendLoader,
     Receive,
+    Identify,
     Write,  // image files from the output folder's block journal
     Import, // image files from captured transcripts or line traces
 };
@@ -47,6 +49,9 @@ struct CCliOptions {
     std::vector<std::filesystem::path> inputFiles; // import: transcripts and traces
     // Silence that ends a block (receive) or a stalled send (send-loader); 0: wait forever.
     double dTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+    // identify, and the report after receive; with receive --family MAME,
+    // mameDir is the --out folder.
+    CIdentifyOptions identify;
 };
 
 // Reads argv into options. Nothing when the command should run; otherwise the

@@ -182,7 +182,7 @@ void CReceiveRun::OnTimers(Clock::time_point now) {
 void CReceiveRun::OnEnd(TransferEnd nEnd) {
     switch (nEnd) {
     case TransferEnd::Completed:
-        m_nResult = ListFiles(m_job.fileTypes.size());
+        m_nResult = m_job.bListFiles ? ListFiles(m_job.fileTypes.size()) : ExitCode::Success;
         return;
     case TransferEnd::FileNotWritten:
         ListFiles(m_nFilesWritten);

@@ -31,6 +31,8 @@ struct CReceiveJob {
     // line at a time would otherwise cost a wake-up per line. Well inside the
     // loader's 5 ms from its checksum line to the next request.
     std::chrono::microseconds takeInterval{1000};
+    // False: the files are not the output (a MAME set is written from the blocks).
+    bool bListFiles = true;
     // Keeps the blocks stored so far (the block journal); none: nothing kept.
     std::function<void()> fnKeepBlocks;
 };
