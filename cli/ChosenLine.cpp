@@ -17,6 +17,13 @@ std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& co
         }
         m_strDevice = m_simulated->GetDevice();
     }
+    if (!line.traceFile.empty()) {
+        if (!m_trace.Open(line.traceFile, strError)) {
+            console.Message(strError);
+            return ExitCode::File;
+        }
+        m_port.SetTrace(&m_trace);
+    }
     m_port.m_hNotifyWnd = &m_loop;
     if (!OpenSerialLine(m_port, m_strDevice, line.nBaud, strError)) {
         console.Message(strError);

@@ -6,11 +6,14 @@
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
 #include "cli/IdentifyCommand.h"
+#include "cli/JournalCommands.h"
 #include "cli/LoaderCommands.h"
+#include "cli/MachineCheck.h"
 #include "cli/MameReceive.h"
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
+#include "cli/ReceiveJournal.h"
 #include "rom/VeltrinDoc.h"
 
 #include <ostream>
@@ -43,6 +46,10 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         console.Message(strError);
         return ExitCode::File;
     }
+    CReceiveJournal journal(options.outDir, console);
+    if (!journal.Open(options.bFresh)) {
+        return ExitCode::File;
+    }
     CChosenLine line;
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
@@ -63,11 +70,29 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
+    if (const std::optional<RomBlockCode> nCheckCode = journal.GetCheckCode()) {
+        if (const std::optional<ExitCode> nFailed =
+                CheckSameMachine(line.GetPort(), line.GetLoop(), console, job, *nCheckCode,
+                                 journal.GetBlock(*nCheckCode), journal.GetPath())) {
+            return *nFailed;
+        }
+        console.Message(std::to_string(journal.GetBlockCount()) + " blocks kept in " +
+                        journal.GetPath().string() + " are used");
+    }
+    journal.LoadInto(doc);
+    job.fnKeepBlocks = [&journal] { journal.KeepNewBlocks(); };
     ExitCode nCode = job.fileTypes.empty()
                          ? ExitCode::Success
                          : RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
     if (nCode == ExitCode::Success && !options.identify.mameDir.empty()) {
         nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
+    }
+    journal.Finish();
+    if (journal.GetBlockCount() > 0 && (nCode == ExitCode::Interrupted ||
+                                        nCode == ExitCode::Device || nCode == ExitCode::Transfer)) {
+        console.Message(std::to_string(journal.GetBlockCount()) + " blocks are kept in " +
+                        journal.GetPath().string() +
+                        "; run the same command again to resume from them");
     }
     if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
         nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
@@ -112,6 +137,10 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return RunSendLoaderCommand(options, console);
     case CliCommand::Check:
         return RunCheckCommand(options, console);
+    case CliCommand::Write:
+        return WriteFromJournal(options.outDir, options.fileTypes, console);
+    case CliCommand::Import:
+        return ImportTranscripts(options.inputFiles, options.outDir, options.fileTypes, console);
     case CliCommand::Ports:
         break;
     }

@@ -18,14 +18,16 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 (or its --roms folder)
        cannot be used, or failed
-  4    transfer: the target's answers were wrong, missing or abandoned
-  5    file: an output file or folder cannot be written, or an input file read or used
+  4    transfer: the target's answers were wrong, missing or abandoned; the output
+       folder holds another machine's blocks; (write, import) blocks are missing
+  5    file: an output file or folder cannot be written, or an input file read or
+       used, or the blocks kept in the output folder cannot be trusted
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
   7    not identified: a MAME set was asked for, and the dump names no single machine
   8    check: no answer within the time-out
   9    check: bytes came back, but not the loader's lines (speed or data bits differ)
   10   check: the answer began, then stalled
-  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
+  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
 
 // --timeout: seconds as a plain decimal number from 0 (for ever) to
 // MAX_TIMEOUT_SECONDS. Refuses nan, inf and what overflows the time arithmetic.
@@ -57,6 +59,8 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
             ->capture_default_str();
     command.add_option("--roms", line.romsDir, "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
+    command.add_option("--trace", line.traceFile,
+                       "write every byte of the line, both ways, with times into this file");
     return pBaud;
 }
 
@@ -109,6 +113,26 @@ void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std
     }
     ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
 }
+
+// --family, --file, --all and --out of the commands that write files without a line.
+void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
+                   std::vector<std::string>& files, bool& bAll, std::filesystem::path& outDir) {
+    CLI::Option* pFamily =
+        command.add_option("--family", families, "M88, P88SR or N88: every file of the family");
+    CLI::Option* pFile =
+        command.add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
+    command.add_flag("--all", bAll, "all fifteen files of the three families")
+        ->excludes(pFamily)
+        ->excludes(pFile);
+    command.add_option("--out", outDir, "folder of the block journal and the image files")
+        ->capture_default_str();
+}
+
+constexpr const char* RESUME_TEXT =
+    "Every block received is kept in the output folder (file .veltrin-blocks) as it\n"
+    "arrives. Run the same command again after Ctrl-C, a lost line or a time-out and it\n"
+    "requests only the blocks still missing. Resuming costs one block: the machine is\n"
+    "first asked for one kept block, to make sure it is the same machine.";
 
 } // namespace
 
@@ -232,6 +256,10 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         "--machine", options.identify.strMachine,
         "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma");
 
+    pReceive->add_flag("--fresh", options.bFresh,
+                       "drop the blocks kept in the output folder and receive all afresh");
+    pReceive->footer(std::string(RESUME_TEXT) + "\n\n" + EXIT_CODE_TEXT);
+
     CLI::App* pIdentify = app.add_subcommand(
         "identify", "tell what a dump is from its image files, and check it for signs of trouble");
     pIdentify
@@ -254,8 +282,20 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pCheck
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds of silence that end the wait (0: wait forever)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(TIMEOUT_SECONDS)
         ->capture_default_str();
+
+    CLI::App* pWrite = app.add_subcommand(
+        "write", "write image files from the blocks kept in the output folder, without a line");
+    AddFileChoice(*pWrite, families, files, bAll, options.outDir);
+
+    CLI::App* pImport = app.add_subcommand(
+        "import", "find the blocks in captured transcripts or line traces, keep them in the "
+                  "output folder and write image files");
+    pImport->add_option("FILE", options.inputFiles, "a terminal capture or a --trace file")
+        ->required()
+        ->check(CLI::ExistingFile);
+    AddFileChoice(*pImport, families, files, bAll, options.outDir);
 
     try {
         app.parse(argc, argv);
@@ -264,7 +304,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, check or identify\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, check, "
+               "identify, write or import\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -276,6 +317,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         options.nCommand = CliCommand::Loader;
     } else if (pCommand == pIdentify) {
         options.nCommand = CliCommand::Identify;
+    } else if (pCommand == pWrite || pCommand == pImport) {
+        options.nCommand = pCommand == pWrite ? CliCommand::Write : CliCommand::Import;
+        ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
     } else {
         options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader
                            : pCommand == pCheck    ? CliCommand::Check

@@ -19,6 +19,8 @@ enum class CliCommand {
     Receive,
     Identify,
     Check,
+    Write,  // image files from the output folder's block journal
+    Import, // image files from captured transcripts or line traces
 };
 
 inline constexpr int DEFAULT_BAUD = 9600;
@@ -33,7 +35,8 @@ struct CLineOptions {
     int nBaud = DEFAULT_BAUD;
     bool bBaudGiven = false; // --baud was given: the virtual PC-8801 then paces its line
     bool bSimulate = false;
-    std::filesystem::path romsDir; // the images the virtual PC-8801 serves; empty: synthetic
+    std::filesystem::path romsDir;   // the images the virtual PC-8801 serves; empty: synthetic
+    std::filesystem::path traceFile; // --trace: every byte of the line into this file
 };
 
 struct CCliOptions {
@@ -45,6 +48,8 @@ struct CCliOptions {
     std::filesystem::path outDir = ".";
     int nRetries = DEFAULT_RETRIES;
     bool bVerify = false;
+    bool bFresh = false; // receive: drop the blocks kept in the output folder's journal
+    std::vector<std::filesystem::path> inputFiles; // import: transcripts and traces
     // Silence that ends a block (receive) or a stalled send (send-loader); 0: wait forever.
     double dTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
     // identify, and the report after receive; with receive --family MAME,

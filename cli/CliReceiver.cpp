@@ -30,6 +30,10 @@ std::optional<TransferEnd> CCliReceiver::TakeEnd() {
 bool CCliReceiver::RequestNextBlock() {
     const bool bSent = CTransferController::RequestNextBlock();
     m_nMoves += bSent ? 1 : 0;
+    // Once the request is out, so that keeping the block costs no turnaround.
+    if (m_fnKeepBlocks) {
+        m_fnKeepBlocks();
+    }
     return bSent;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/ProgressDisplay.h"
 #include "transfer/TransferController.h"
 
+#include <functional>
 #include <optional>
 
 // "block 0703 (KANJI1)": how messages name a block.
@@ -31,6 +32,11 @@ public:
     // After ReceptionsDiffer: the bytes in which the last reception differs
     // from the one before it.
     int GetDifferingBytes() const { return m_nDifferingBytes; }
+    // Called after each request (the block before it stored): where the
+    // receive command keeps the blocks stored so far.
+    void SetKeepBlocks(std::function<void()> fnKeepBlocks) {
+        m_fnKeepBlocks = std::move(fnKeepBlocks);
+    }
 
     bool RequestNextBlock() override;
     std::optional<TransferEnd> CheckReceivedBlock() override;
@@ -67,4 +73,5 @@ private:
     int m_nKeptBytes = 0;  // receptions kept since the first Receive
     int m_nShownBytes = 0; // GetProgressBytes when last shown
     int m_nMoves = 0;
+    std::function<void()> m_fnKeepBlocks;
 };

@@ -79,7 +79,7 @@ private:
     Clock::time_point m_lastByte;             // the last byte received
     Clock::time_point m_settleEnd;            // settling goes on no longer than this
     Clock::time_point m_lastTake;             // when bytes were last taken from the port
-    bool m_bHeard = false; // a byte has come from the target since the start
+    bool m_bHeard = false;                    // a byte has come from the target since the start
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -94,6 +94,7 @@ CReceiveRun::CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, 
         m_timeout = std::chrono::milliseconds(std::llround(job.dTimeoutSeconds * 1000));
     }
     m_console.SetProgress(&m_progress);
+    m_receiver.SetKeepBlocks(job.fnKeepBlocks);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             m_console.Message(file.string() + ": cannot write: " + strCause);

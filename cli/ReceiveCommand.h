@@ -11,6 +11,7 @@
 #include "serial/SerialPort.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct CReceiveJob {
     std::chrono::microseconds takeInterval{1000};
     // False: the files are not the output (a MAME set is written from the blocks).
     bool bListFiles = true;
+    // Keeps the blocks stored so far (the block journal); none: nothing kept.
+    std::function<void()> fnKeepBlocks;
 };
 
 // Receives the blocks of job's files that doc lacks, over port, whose

@@ -197,7 +197,8 @@ TEST_F(CliProcessTest, ReceiveWritesTheFilesAndListsThem) {
     }
 
     ASSERT_EQ(m_cli.Wait(), 0) << m_cli.Err();
-    EXPECT_THAT(FilesIn(m_dir.Path()), testing::ElementsAre("PC88.FNT", "PC88.ROM"));
+    EXPECT_THAT(FilesIn(m_dir.Path()),
+                testing::ElementsAre(".veltrin-blocks", "PC88.FNT", "PC88.ROM"));
     for (const RomFileType type : {9u, 10u}) {
         ByteVector image;
         ASSERT_TRUE(BuildRomImage(expected, type, image));

@@ -3,6 +3,7 @@
 // report after the receive names them; a MAME set comes out of a receive.
 
 #include "cli/FileDigest.h"
+#include "rom/BlockJournal.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -104,9 +105,10 @@ TEST_F(IdentifyDumpTest, ReceiveWritesTheMameSetOfTheMachineItIdentified) {
         0)
         << m_cli->Err();
     EXPECT_THAT(m_cli->Out(), HasSubstr("Machine: Virtual PC-8801 (MAME set virtual88)\n"));
-    // Only the set: no image file of the other families, and none compared.
+    // Only the set (and the kept blocks): no image file of the other families, and none compared.
     EXPECT_THAT(m_cli->Out(), Not(HasSubstr("files equal")));
-    EXPECT_EQ(FilesIn(m_out.Path()), (std::vector<std::string>{"vdisk", "virtual88"}));
+    EXPECT_EQ(FilesIn(m_out.Path()),
+              (std::vector<std::string>{BLOCK_JOURNAL_NAME, "vdisk", "virtual88"}));
     for (std::size_t i = 0; i < 9; ++i) {
         const std::filesystem::path file =
             m_out.Path() / (i == 6 ? "vdisk" : "virtual88") / rows[i][1];
