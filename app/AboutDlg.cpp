@@ -2,6 +2,8 @@
 
 #include "res/Resource.h"
 
+#include "VeltrinVersion.h"
+
 #include <QLabel>
 
 CAboutDlg::CAboutDlg(QWidget* pParent) : CDialog(IDD_ABOUTBOX, pParent) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The About box: the icon and the program's name with its version.
 
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 
 class CAboutDlg : public CDialog {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 
 #include "app/LockKeyState.h"
-#include "app/ResourceImages.h"
 #include "res/MainFrameResource.h"
 #include "res/Resource.h"
+#include "res/ResourceImages.h"
 #include "res/StringTable.h"
 
 #include <QAction>

@@ -10,6 +10,8 @@
 #include "sim/target/VirtualTarget.h"
 #include "transfer/VeltrinView.h"
 
+#include "VeltrinVersion.h"
+
 #include <QAction>
 #include <QCommandLineParser>
 

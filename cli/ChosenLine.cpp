@@ -13,9 +13,16 @@ std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& co
                                 line.bBaudGiven ? std::optional(line.nBaud) : std::nullopt,
                                 strError)) {
             console.Message("virtual PC-8801: " + strError);
-            return line.romsDir.empty() ? ExitCode::Device : ExitCode::File;
+            return ExitCode::Device; // a bad --roms folder too: the machine cannot be used
         }
         m_strDevice = m_simulated->GetDevice();
+    }
+    if (!line.traceFile.empty()) {
+        if (!m_trace.Open(line.traceFile, strError)) {
+            console.Message(strError);
+            return ExitCode::File;
+        }
+        m_port.SetTrace(&m_trace);
     }
     m_port.m_hNotifyWnd = &m_loop;
     if (!OpenSerialLine(m_port, m_strDevice, line.nBaud, strError)) {

@@ -7,7 +7,9 @@
 #include "cli/EventLoop.h"
 #include "cli/ExitCode.h"
 #include "cli/SimulatedLine.h"
+#include "cli/TracingSerialPort.h"
 #include "serial/SerialPort.h"
+#include "transfer/LineTrace.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +35,7 @@ public:
 private:
     CEventLoop m_loop;
     std::optional<CSimulatedLine> m_simulated;
-    CSerialPort m_port;
+    CLineTraceWriter m_trace;
+    CTracingSerialPort m_port;
     std::string m_strDevice;
 };

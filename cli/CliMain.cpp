@@ -1,12 +1,19 @@
 #include "cli/CliMain.h"
 
+#include "cli/AdapterWarning.h"
+#include "cli/CheckCommand.h"
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/IdentifyCommand.h"
+#include "cli/JournalCommands.h"
 #include "cli/LoaderCommands.h"
+#include "cli/MachineCheck.h"
+#include "cli/MameReceive.h"
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
+#include "cli/ReceiveJournal.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 
@@ -19,6 +26,7 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     // On the virtual PC-8801 the send is the preparation; a real one takes it as it is.
     if (line.GetSimulated() != nullptr) {
         return line.PrepareTarget(options.dTimeoutSeconds, console);
@@ -34,10 +42,20 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         console.Message(strError);
         return ExitCode::File;
     }
+    CKnownRomTable table;
+    if (!LoadKnownRoms(options.identify.knownFiles, table, strError)) {
+        console.Message(strError);
+        return ExitCode::File;
+    }
+    CReceiveJournal journal(options.outDir, console);
+    if (!journal.Open(options.bFresh)) {
+        return ExitCode::File;
+    }
     CChosenLine line;
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
+    WarnOfAdapterLatency(options.line, console);
     if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
         nCode != ExitCode::Success) {
         return nCode;
@@ -48,14 +66,56 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.fileTypes = options.fileTypes;
     job.strDevice = line.GetDeviceName();
     job.quietTime = GetQuietTime(options.line.nBaud);
+    job.nBaud = options.line.nBaud;
+    job.settleLimit = GetSettleLimit(options.line.nBaud);
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
-    const ExitCode nCode = RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
-    if (nCode != ExitCode::Success || line.GetSimulated() == nullptr) {
+    if (const std::optional<RomBlockCode> nCheckCode = journal.GetCheckCode()) {
+        if (const std::optional<ExitCode> nFailed =
+                CheckSameMachine(line.GetPort(), line.GetLoop(), console, job, *nCheckCode,
+                                 journal.GetBlock(*nCheckCode), journal.GetPath())) {
+            return *nFailed;
+        }
+        console.Message(std::to_string(journal.GetBlockCount()) + " blocks kept in " +
+                        journal.GetPath().string() + " are used");
+    }
+    journal.LoadInto(doc);
+    job.fnKeepBlocks = [&journal] { journal.KeepNewBlocks(); };
+    ExitCode nCode = job.fileTypes.empty()
+                         ? ExitCode::Success
+                         : RunReceive(doc, line.GetPort(), line.GetLoop(), console, job);
+    if (nCode == ExitCode::Success && !options.identify.mameDir.empty()) {
+        nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
+    }
+    journal.Finish();
+    if (journal.GetBlockCount() > 0 && (nCode == ExitCode::Interrupted ||
+                                        nCode == ExitCode::Device || nCode == ExitCode::Transfer)) {
+        console.Message(std::to_string(journal.GetBlockCount()) + " blocks are kept in " +
+                        journal.GetPath().string() +
+                        "; run the same command again to resume from them");
+    }
+    if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
+        nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+    }
+    return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;
+}
+
+ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
+    CChosenLine line;
+    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+        return *nCode;
+    }
+    WarnOfAdapterLatency(options.line, console);
+    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
+        nCode != ExitCode::Success) {
         return nCode;
     }
-    return line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);
+    CCheckJob job;
+    job.strDevice = line.GetDeviceName();
+    job.nBaud = options.line.nBaud;
+    job.dTimeoutSeconds = options.dTimeoutSeconds;
+    return RunCheck(line.GetPort(), line.GetLoop(), console, job);
 }
 
 } // namespace
@@ -74,12 +134,20 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     switch (options.nCommand) {
     case CliCommand::Receive:
         return RunReceiveCommand(options, console);
+    case CliCommand::Identify:
+        return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:
         return RunSendLoaderCommand(options, console);
+    case CliCommand::Check:
+        return RunCheckCommand(options, console);
+    case CliCommand::Write:
+        return WriteFromJournal(options.outDir, options.fileTypes, console);
+    case CliCommand::Import:
+        return ImportTranscripts(options.inputFiles, options.outDir, options.fileTypes, console);
     case CliCommand::Ports:
         break;
     }
-    return ListPorts(console);
+    return ListPorts(console, options.bJson);
 }

@@ -2,9 +2,13 @@
 
 #include "rom/RomSetKind.h"
 
+#include "VeltrinVersion.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -12,10 +16,33 @@ namespace {
 constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   0    success
   2    usage: the command line is wrong
-  3    device: the serial device or the virtual PC-8801 cannot be used, or failed
-  4    transfer: the target's answers were wrong, missing or abandoned
-  5    file: an output file or folder cannot be written
-  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, nothing written))";
+  3    device: the serial device or the virtual PC-8801 (or its --roms folder)
+       cannot be used, or failed
+  4    transfer: the target's answers were wrong, missing or abandoned; the output
+       folder holds another machine's blocks; (write, import) blocks are missing
+  5    file: an output file or folder cannot be written, or an input file read or
+       used, or the blocks kept in the output folder cannot be trusted
+  6    doubtful (--strict): a warning was given, or a ROM is not a known dump
+  7    not identified: a MAME set was asked for, and the dump names no single machine
+  8    check: no answer within the time-out
+  9    check: bytes came back, but not the loader's lines (speed or data bits differ)
+  10   check: the answer began, then stalled
+  130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
+
+// --timeout: seconds as a plain decimal number from 0 (for ever) to
+// MAX_TIMEOUT_SECONDS. Refuses nan, inf and what overflows the time arithmetic.
+const CLI::Validator TIMEOUT_SECONDS(
+    [](std::string& strValue) -> std::string {
+        double dSeconds = 0;
+        const char* pEnd = strValue.data() + strValue.size();
+        const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, dSeconds);
+        if (error != std::errc() || pStop != pEnd || !std::isfinite(dSeconds) || dSeconds < 0 ||
+            dSeconds > MAX_TIMEOUT_SECONDS) {
+            return "give seconds from 0 (wait for ever) to 3600, not " + strValue;
+        }
+        return {};
+    },
+    "SECONDS 0..3600", "seconds");
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
@@ -32,7 +59,18 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
             ->capture_default_str();
     command.add_option("--roms", line.romsDir, "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
+    command.add_option("--trace", line.traceFile,
+                       "write every byte of the line, both ways, with times into this file");
     return pBaud;
+}
+
+// What a dump is: for identify, and for the report after receive.
+void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
+    command.add_option("--known", identify.knownFiles,
+                       "a table of known dumps of your own, in the built-in table's "
+                       "tab-separated columns (repeatable)");
+    command.add_flag("--strict", identify.bStrict,
+                     "end with status 6 when a warning is given or a ROM is not a known dump");
 }
 
 std::string AllFileNames() {
@@ -62,6 +100,40 @@ RomSetKind GetFileKind(RomFileType type) {
     return kind;
 }
 
+// MAME is a family of its own: its files come from the identification, so it
+// chooses no image file type; the set goes into the --out folder.
+void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std::string>& files,
+                        bool bAll, CCliOptions& options, std::string& strError) {
+    const auto nErased = std::erase(families, std::string(MAME_FAMILY));
+    if (nErased > 0) {
+        options.identify.mameDir = options.outDir;
+        if (families.empty() && files.empty() && !bAll) {
+            return;
+        }
+    }
+    ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
+}
+
+// --family, --file, --all and --out of the commands that write files without a line.
+void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
+                   std::vector<std::string>& files, bool& bAll, std::filesystem::path& outDir) {
+    CLI::Option* pFamily =
+        command.add_option("--family", families, "M88, P88SR or N88: every file of the family");
+    CLI::Option* pFile =
+        command.add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
+    command.add_flag("--all", bAll, "all fifteen files of the three families")
+        ->excludes(pFamily)
+        ->excludes(pFile);
+    command.add_option("--out", outDir, "folder of the block journal and the image files")
+        ->capture_default_str();
+}
+
+constexpr const char* RESUME_TEXT =
+    "Every block received is kept in the output folder (file .veltrin-blocks) as it\n"
+    "arrives. Run the same command again after Ctrl-C, a lost line or a time-out and it\n"
+    "requests only the blocks still missing. Resuming costs one block: the machine is\n"
+    "first asked for one kept block, to make sure it is the same machine.";
+
 } // namespace
 
 bool ChooseFileTypes(const std::vector<std::string>& families,
@@ -72,7 +144,7 @@ bool ChooseFileTypes(const std::vector<std::string>& families,
     for (const std::string& strFamily : families) {
         const std::optional<RomSetKind> kind = FindRomSetKind(strFamily);
         if (!kind) {
-            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88";
+            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88, MAME";
             return false;
         }
         familyNamed[*kind] = true;
@@ -134,11 +206,13 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     // At most one; none is refused after parsing, so that an unknown word is named.
     app.require_subcommand(0, 1);
 
-    CLI::App* pPorts = app.add_subcommand("ports", "list the serial devices present");
+    CLI::App* pPorts = app.add_subcommand(
+        "ports", "list the serial devices present, with their chip and what to look out for");
+    pPorts->add_flag("--json", options.bJson, "print the list as JSON, for scripts");
 
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
     pLoader->add_option("-o,--output", options.loaderFile,
-                        "file to write; standard output if none");
+                        "file to write; standard output if none or -");
 
     CLI::App* pSendLoader = app.add_subcommand(
         "send-loader", "send the loader text for the PC-8801's BASIC to take in");
@@ -146,7 +220,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(TIMEOUT_SECONDS)
         ->capture_default_str();
 
     CLI::App* pReceive = app.add_subcommand("receive", "receive ROM blocks and write image files");
@@ -155,7 +229,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     std::vector<std::string> files;
     bool bAll = false;
     CLI::Option* pFamily =
-        pReceive->add_option("--family", families, "M88, P88SR or N88: every file of the family");
+        pReceive->add_option("--family", families,
+                             "M88, P88SR or N88: every file of the family; MAME: the set of the "
+                             "identified machine in --out/<set>/");
     CLI::Option* pFile =
         pReceive->add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
     pReceive->add_flag("--all", bAll, "all fifteen files of the three families")
@@ -172,9 +248,54 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                        "receive every block until two receptions agree byte for byte");
     pReceive
         ->add_option("--timeout", options.dTimeoutSeconds,
-                     "seconds of silence that fail a block (0: wait forever)")
-        ->check(CLI::NonNegativeNumber)
+                     "seconds without a new byte of the block that fail it (0: wait forever)")
+        ->check(TIMEOUT_SECONDS)
         ->capture_default_str();
+    AddIdentifyOptions(*pReceive, options.identify);
+    CLI::Option* pReceiveMachine = pReceive->add_option(
+        "--machine", options.identify.strMachine,
+        "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma");
+
+    pReceive->add_flag("--fresh", options.bFresh,
+                       "drop the blocks kept in the output folder and receive all afresh");
+    pReceive->footer(std::string(RESUME_TEXT) + "\n\n" + EXIT_CODE_TEXT);
+
+    CLI::App* pIdentify = app.add_subcommand(
+        "identify", "tell what a dump is from its image files, and check it for signs of trouble");
+    pIdentify
+        ->add_option("paths", options.identify.paths,
+                     "image files of the M88, P88SR or N88 family (told by name and size), or "
+                     "folders of them")
+        ->required();
+    AddIdentifyOptions(*pIdentify, options.identify);
+    CLI::Option* pWriteMame =
+        pIdentify->add_option("--write-mame", options.identify.mameDir,
+                              "write the identified machine's set for MAME into DIR/<set>/");
+    pIdentify
+        ->add_option("--machine", options.identify.strMachine,
+                     "the machine's set when the dump fits several, e.g. pc8801ma")
+        ->needs(pWriteMame);
+
+    CLI::App* pCheck = app.add_subcommand(
+        "check", "ask the running loader for one block and abort it: is the link right?");
+    CLI::Option* pCheckBaud = AddLineOptions(*pCheck, options.line);
+    pCheck
+        ->add_option("--timeout", options.dTimeoutSeconds,
+                     "seconds of silence that end the wait (0: wait forever)")
+        ->check(TIMEOUT_SECONDS)
+        ->capture_default_str();
+
+    CLI::App* pWrite = app.add_subcommand(
+        "write", "write image files from the blocks kept in the output folder, without a line");
+    AddFileChoice(*pWrite, families, files, bAll, options.outDir);
+
+    CLI::App* pImport = app.add_subcommand(
+        "import", "find the blocks in captured transcripts or line traces, keep them in the "
+                  "output folder and write image files");
+    pImport->add_option("FILE", options.inputFiles, "a terminal capture or a --trace file")
+        ->required()
+        ->check(CLI::ExistingFile);
+    AddFileChoice(*pImport, families, files, bAll, options.outDir);
 
     try {
         app.parse(argc, argv);
@@ -183,7 +304,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     }
 
     if (app.get_subcommands().empty()) {
-        err << "veltrin-cli: choose a command: ports, loader, send-loader or receive\n"
+        err << "veltrin-cli: choose a command: ports, loader, send-loader, receive, check, "
+               "identify, write or import\n"
             << "Run with --help for more information.\n";
         return ExitCode::Usage;
     }
@@ -193,13 +315,27 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         options.nCommand = CliCommand::Ports;
     } else if (pCommand == pLoader) {
         options.nCommand = CliCommand::Loader;
+    } else if (pCommand == pIdentify) {
+        options.nCommand = CliCommand::Identify;
+    } else if (pCommand == pWrite || pCommand == pImport) {
+        options.nCommand = pCommand == pWrite ? CliCommand::Write : CliCommand::Import;
+        ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
     } else {
-        options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader : CliCommand::Receive;
-        options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud : pReceiveBaud)->count() > 0;
+        options.nCommand = pCommand == pSendLoader ? CliCommand::SendLoader
+                           : pCommand == pCheck    ? CliCommand::Check
+                                                   : CliCommand::Receive;
+        options.line.bBaudGiven = (pCommand == pSendLoader ? pSendBaud
+                                   : pCommand == pCheck    ? pCheckBaud
+                                                           : pReceiveBaud)
+                                      ->count() > 0;
         if (options.line.strDevice.empty() && !options.line.bSimulate) {
             strError = "choose the line with --device PATH|COMn or --simulate";
         } else if (options.nCommand == CliCommand::Receive) {
-            ChooseFileTypes(families, files, bAll, options.fileTypes, strError);
+            ChooseReceiveFiles(families, files, bAll, options, strError);
+            if (strError.empty() && pReceiveMachine->count() > 0 &&
+                options.identify.mameDir.empty()) {
+                strError = "--machine chooses the set of --family MAME, which is not given";
+            }
         }
     }
     if (!strError.empty()) {

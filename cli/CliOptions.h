@@ -3,6 +3,7 @@
 // files a receive chooses.
 
 #include "cli/ExitCode.h"
+#include "cli/IdentifyCommand.h"
 #include "rom/RomFileSet.h"
 
 #include <filesystem>
@@ -16,19 +17,26 @@ enum class CliCommand {
     Loader,
     SendLoader,
     Receive,
+    Identify,
+    Check,
+    Write,  // image files from the output folder's block journal
+    Import, // image files from captured transcripts or line traces
 };
 
 inline constexpr int DEFAULT_BAUD = 9600;
 inline constexpr int DEFAULT_RETRIES = 3;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
+// The longest --timeout: an hour. Longer is no time-out in practice; 0 says so.
+inline constexpr double MAX_TIMEOUT_SECONDS = 3600.0;
 
-// Which line to use, for send-loader and receive.
+// Which line to use, for send-loader, receive and check.
 struct CLineOptions {
     std::string strDevice; // a device path or "COMn"; empty with bSimulate
     int nBaud = DEFAULT_BAUD;
     bool bBaudGiven = false; // --baud was given: the virtual PC-8801 then paces its line
     bool bSimulate = false;
-    std::filesystem::path romsDir; // the images the virtual PC-8801 serves; empty: synthetic
+    std::filesystem::path romsDir;   // the images the virtual PC-8801 serves; empty: synthetic
+    std::filesystem::path traceFile; // --trace: every byte of the line into this file
 };
 
 struct CCliOptions {
@@ -40,8 +48,14 @@ struct CCliOptions {
     std::filesystem::path outDir = ".";
     int nRetries = DEFAULT_RETRIES;
     bool bVerify = false;
+    bool bFresh = false; // receive: drop the blocks kept in the output folder's journal
+    std::vector<std::filesystem::path> inputFiles; // import: transcripts and traces
     // Silence that ends a block (receive) or a stalled send (send-loader); 0: wait forever.
     double dTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+    // identify, and the report after receive; with receive --family MAME,
+    // mameDir is the --out folder.
+    CIdentifyOptions identify;
+    bool bJson = false; // ports: JSON for scripts
 };
 
 // Reads argv into options. Nothing when the command should run; otherwise the

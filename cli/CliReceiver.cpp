@@ -13,15 +13,13 @@ std::string DescribeBlock(RomBlockCode nCode) {
     return text;
 }
 
-CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, std::string strDevice,
-                           CConsole& console, CProgressDisplay& progress, int nRetries,
-                           bool bVerify)
-    : CTransferController(doc, serialPort), m_strDevice(std::move(strDevice)), m_console(console),
-      m_progress(progress), m_nRetries(nRetries), m_bVerify(bVerify) {}
+CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
+                           CProgressDisplay& progress, bool bVerify)
+    : CTransferController(doc, serialPort), m_console(console), m_progress(progress),
+      m_bVerify(bVerify) {}
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {
     m_nEnd.reset();
-    m_strRefusal.clear();
     ReceiveRom(fileTypes);
 }
 
@@ -29,108 +27,75 @@ std::optional<TransferEnd> CCliReceiver::TakeEnd() {
     return std::exchange(m_nEnd, std::nullopt);
 }
 
-bool CCliReceiver::SpendRetry(RomBlockCode nCode) {
-    int& nSpent = m_retriesSpent[nCode];
-    if (nSpent >= m_nRetries) {
-        return false;
-    }
-    ++nSpent;
-    return true;
-}
-
-int CCliReceiver::GetRetriesSpent(RomBlockCode nCode) const {
-    const auto it = m_retriesSpent.find(nCode);
-    return it == m_retriesSpent.end() ? 0 : it->second;
-}
-
 bool CCliReceiver::RequestNextBlock() {
-    if (!m_strRefusal.empty()) {
-        return false;
+    const bool bSent = CTransferController::RequestNextBlock();
+    m_nMoves += bSent ? 1 : 0;
+    // Once the request is out, so that keeping the block costs no turnaround.
+    if (m_fnKeepBlocks) {
+        m_fnKeepBlocks();
     }
-    if (!GetPendingBlocks().empty()) {
-        m_nRequestedCode = *GetPendingBlocks().begin();
+    return bSent;
+}
+
+std::optional<TransferEnd> CCliReceiver::CheckReceivedBlock() {
+    if (const std::optional<TransferEnd> nRefusal = CTransferController::CheckReceivedBlock()) {
+        return nRefusal;
     }
-    return CTransferController::RequestNextBlock();
+    if (!m_bVerify) {
+        return std::nullopt;
+    }
+    const ByteVector& buffer = GetReceiveBuffer();
+    if (GetBlockCode() != m_nCopiesCode) {
+        // Receptions left from an earlier command, of a block that is not asked for now.
+        if (!m_copies.empty()) {
+            m_nKeptBytes -= static_cast<int>(m_copies.front().size());
+        }
+        m_copies.clear();
+        m_nCopiesCode = GetBlockCode();
+    }
+    if (m_copies.empty() || std::find(m_copies.begin(), m_copies.end(), buffer) != m_copies.end()) {
+        return std::nullopt;
+    }
+    const ByteVector& last = m_copies.back();
+    m_nDifferingBytes = std::inner_product(buffer.begin(), buffer.end(), last.begin(), 0,
+                                           std::plus<>(), std::not_equal_to<>());
+    m_copies.push_back(buffer);
+    return TransferEnd::ReceptionsDiffer;
 }
 
 void CCliReceiver::StoreReceivedBlock() {
-    if (GetBlockCode() != m_nRequestedCode) {
-        RefuseBlock("the answer came as " + DescribeBlock(GetBlockCode()));
-        return;
-    }
-    if (m_bVerify) {
-        VerifyReceivedBlock();
-        return;
-    }
-    m_nDoneBytes += static_cast<int>(GetReceiveBuffer().size());
-    CTransferController::StoreReceivedBlock();
-}
-
-void CCliReceiver::VerifyReceivedBlock() {
     ByteVector& buffer = GetReceiveBuffer();
-    const RomBlockCode nCode = GetBlockCode();
-    const int nSize = static_cast<int>(buffer.size());
-    if (nCode != m_nCopiesCode) {
-        // Receptions left from an earlier command, of a block that is not asked for now.
-        if (!m_copies.empty()) {
-            m_nDoneBytes -= static_cast<int>(m_copies.front().size());
-        }
-        m_copies.clear();
-        m_nCopiesCode = nCode;
-    }
-    if (m_copies.empty()) {
+    m_nKeptBytes += static_cast<int>(buffer.size());
+    if (m_bVerify && m_copies.empty()) {
+        // The first reception: kept aside, and the block is asked for again.
         m_copies.push_back(buffer);
-        m_nDoneBytes += nSize;
         ResetReceiveBuffer();
         return;
     }
-    if (std::find(m_copies.begin(), m_copies.end(), buffer) != m_copies.end()) {
-        m_copies.clear();
-        m_nCopiesCode = NO_BLOCK_CODE;
-        m_nDoneBytes += nSize;
-        CTransferController::StoreReceivedBlock();
-        return;
-    }
-    const ByteVector& last = m_copies.back();
-    const auto nDiffering = std::inner_product(buffer.begin(), buffer.end(), last.begin(), 0,
-                                               std::plus<>(), std::not_equal_to<>());
-    m_copies.push_back(buffer);
-    RefuseBlock("the receptions differ (" + std::to_string(nDiffering) + " of " +
-                std::to_string(nSize) + " bytes from the last)");
+    m_copies.clear();
+    m_nCopiesCode = NO_BLOCK_CODE;
+    CTransferController::StoreReceivedBlock();
 }
 
-void CCliReceiver::RefuseBlock(const std::string& strWhy) {
-    if (SpendRetry(m_nRequestedCode)) {
-        m_console.Message(m_strDevice + ": " + DescribeBlock(m_nRequestedCode) + ": " + strWhy +
-                          "; requesting it again (retry " +
-                          std::to_string(GetRetriesSpent(m_nRequestedCode)) + " of " +
-                          std::to_string(m_nRetries) + ")");
-    } else {
-        m_strRefusal = strWhy;
-    }
-    ResetReceiveBuffer();
-}
-
-void CCliReceiver::FinishTransfer() {
-    if (!m_strRefusal.empty()) {
-        // Out of retries on a refused block: nothing is written.
-        OnTransferEnded(TransferEnd::BadData);
-        return;
-    }
-    CTransferController::FinishTransfer();
+int CCliReceiver::GetProgressBytes() {
+    return m_nKeptBytes + static_cast<int>(GetReceiveBuffer().size());
 }
 
 void CCliReceiver::ShowProgress(int nTotalBytes) {
     if (m_progress.IsStarted()) {
-        m_progress.Update(m_nDoneBytes, ProgressClock::now());
+        m_progress.Update(GetProgressBytes(), ProgressClock::now());
         return;
     }
     m_progress.Start(m_bVerify ? 2 * nTotalBytes : nTotalBytes, ProgressClock::now());
 }
 
 void CCliReceiver::SetProgress(int, int) {
-    m_progress.Update(m_nDoneBytes + static_cast<int>(GetReceiveBuffer().size()),
-                      ProgressClock::now());
+    const int nBytes = GetProgressBytes();
+    if (nBytes != m_nShownBytes) {
+        m_nShownBytes = nBytes;
+        ++m_nMoves;
+    }
+    m_progress.Update(nBytes, ProgressClock::now());
 }
 
 void CCliReceiver::HideProgress() {
@@ -147,4 +112,12 @@ void CCliReceiver::Beep() {
 
 void CCliReceiver::OnTransferEnded(TransferEnd nEnd) {
     m_nEnd = nEnd;
+}
+
+bool CCliReceiver::AskAgainAfterRefusal(TransferEnd) {
+    return false;
+}
+
+bool CCliReceiver::SkipsRestOfAbandonedBlock() const {
+    return true;
 }

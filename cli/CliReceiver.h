@@ -1,14 +1,15 @@
 #pragma once
 // The receive controller of the CLI. Its hooks draw the progress line and
 // note how each transfer ended, for the receive command's loop to act on; it
-// adds what scripted dumps need beyond the GUI: a budget of retries per block
-// and, with verification, every block received until two receptions agree.
+// adds what scripted dumps need beyond the GUI: every refused answer ends the
+// transfer, so that the command can count it against the block's retries,
+// and, with verification, every block is received until two receptions agree.
 
 #include "cli/Console.h"
 #include "cli/ProgressDisplay.h"
 #include "transfer/TransferController.h"
 
-#include <map>
+#include <functional>
 #include <optional>
 
 // "block 0703 (KANJI1)": how messages name a block.
@@ -16,9 +17,8 @@ std::string DescribeBlock(RomBlockCode nCode);
 
 class CCliReceiver : public CTransferController {
 public:
-    // strDevice names the line in messages.
-    CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, std::string strDevice,
-                 CConsole& console, CProgressDisplay& progress, int nRetries, bool bVerify);
+    CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
+                 CProgressDisplay& progress, bool bVerify);
 
     // Starts (or, after a failure, starts again) the receive of the chosen
     // files; blocks already in the document are not requested.
@@ -26,18 +26,23 @@ public:
     // How the transfer started by the last Receive ended, once; nothing
     // while it runs.
     std::optional<TransferEnd> TakeEnd();
-    // The block the last request asked for: the one a failure is charged to.
-    RomBlockCode GetRequestedCode() const { return m_nRequestedCode; }
-    // Takes one retry of the block's budget; false when none is left.
-    bool SpendRetry(RomBlockCode nCode);
-    int GetRetriesSpent(RomBlockCode nCode) const;
-    // Why the transfer ended on a whole block that was not kept, when out of
-    // retries for it; empty otherwise.
-    const std::string& GetRefusal() const { return m_strRefusal; }
+    // Counts each step forward: a request sent, or a byte added to the block.
+    // An empty data line or noise moves nothing.
+    int GetMoves() const { return m_nMoves; }
+    // After ReceptionsDiffer: the bytes in which the last reception differs
+    // from the one before it.
+    int GetDifferingBytes() const { return m_nDifferingBytes; }
+    // Called after each request (the block before it stored): where the
+    // receive command keeps the blocks stored so far.
+    void SetKeepBlocks(std::function<void()> fnKeepBlocks) {
+        m_fnKeepBlocks = std::move(fnKeepBlocks);
+    }
 
     bool RequestNextBlock() override;
+    std::optional<TransferEnd> CheckReceivedBlock() override;
     void StoreReceivedBlock() override;
-    void FinishTransfer() override;
+    // A machine held up past the time-out sends them after the next request.
+    bool SkipsRestOfAbandonedBlock() const override;
 
 protected:
     void ShowProgress(int nTotalBytes) override;
@@ -49,26 +54,24 @@ protected:
     void Invalidate() override;
     void Beep() override;
     void OnTransferEnded(TransferEnd nEnd) override;
+    // The command decides, counting retries.
+    bool AskAgainAfterRefusal(TransferEnd nWhy) override;
 
 private:
-    // A block is kept only under the code that was asked for: a header damaged
-    // on the line into another valid code would otherwise store the bytes over
-    // another block, and no checksum would tell. The request goes out again.
-    void RefuseBlock(const std::string& strWhy);
-    // With verification the block is stored once two of its receptions agree
-    // byte for byte; each reception that agrees with none before it spends a retry.
-    void VerifyReceivedBlock();
+    // The one count the progress line shows: the bytes of every reception
+    // kept since the first Receive (verification copies included) and of the
+    // block under way.
+    int GetProgressBytes();
 
-    std::string m_strDevice;
     CConsole& m_console;
     CProgressDisplay& m_progress;
-    int m_nRetries;
     bool m_bVerify;
     std::optional<TransferEnd> m_nEnd;
-    RomBlockCode m_nRequestedCode = NO_BLOCK_CODE;
-    std::map<RomBlockCode, int> m_retriesSpent;
     std::vector<ByteVector> m_copies; // verification: the receptions of one block so far
     RomBlockCode m_nCopiesCode = NO_BLOCK_CODE;
-    std::string m_strRefusal; // out of retries on a block not kept: why
-    int m_nDoneBytes = 0; // receptions kept since the first Receive, verification copies included
+    int m_nDifferingBytes = 0;
+    int m_nKeptBytes = 0;  // receptions kept since the first Receive
+    int m_nShownBytes = 0; // GetProgressBytes when last shown
+    int m_nMoves = 0;
+    std::function<void()> m_fnKeepBlocks;
 };

@@ -1,5 +1,6 @@
 #include "cli/LoaderCommands.h"
 
+#include "cli/DeviceFile.h"
 #include "loader/LoaderProgram.h"
 #include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"
@@ -23,9 +24,16 @@ std::string_view GetLoaderSendText() {
     return text.substr(0, static_cast<std::size_t>(GetLoaderSendLength(text)));
 }
 
+namespace {
+
+// "-o -": standard output, as for most programs.
+constexpr const char* STANDARD_OUTPUT_NAME = "-";
+
+} // namespace
+
 ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
     const std::string_view text = GetLoaderSendText();
-    if (file.empty()) {
+    if (file.empty() || file == STANDARD_OUTPUT_NAME) {
         console.Out().write(text.data(), static_cast<std::streamsize>(text.size()));
         console.Out().flush();
         if (!console.Out()) {
@@ -34,10 +42,16 @@ ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
         }
         return ExitCode::Success;
     }
-    CRomFileWriter writer;
     std::string strCause;
-    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!writer.WriteFile(file, std::span(pBytes, text.size()), strCause)) {
+    bool bWritten = false;
+    if (IsSpecialFile(file)) {
+        bWritten = WriteInPlace(file, text, strCause);
+    } else {
+        CRomFileWriter writer;
+        const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        bWritten = writer.WriteFile(file, std::span(pBytes, text.size()), strCause);
+    }
+    if (!bWritten) {
         console.Message(PathToUtf8(file) + ": cannot write: " + strCause);
         return ExitCode::File;
     }

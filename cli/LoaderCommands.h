@@ -15,7 +15,8 @@
 std::string_view GetLoaderSendText();
 
 // Writes the text to file (replacing it only once written whole), or to the
-// console's output when file is empty.
+// console's output when file is empty or "-". A device or a FIFO (or a link
+// to one) is written into, never replaced.
 ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console);
 
 // Queues the text on an open port and waits with a progress bar until it has

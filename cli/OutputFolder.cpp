@@ -1,5 +1,7 @@
 #include "cli/OutputFolder.h"
 
+#include "rom/RomFileWriter.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <system_error>
@@ -31,6 +33,12 @@ bool CheckOutputFolder(const std::filesystem::path& dir, const std::vector<RomFi
         if (::stat(file.c_str(), &fileStat) == 0 && S_ISREG(fileStat.st_mode) &&
             (fileStat.st_mode & S_IWUSR) == 0) {
             strError = file.string() + ": cannot write: read-only file";
+            return false;
+        }
+        // A folder under the file's name, or a path the system finds too long.
+        std::string strCause;
+        if (!CRomFileWriter::ProbeWrite(file, strCause)) {
+            strError = file.string() + ": cannot write: " + strCause;
             return false;
         }
     }

@@ -10,8 +10,9 @@
 #include <vector>
 
 // The folder exists, is a folder and can be written; no chosen file in it is
-// read-only. Without its owner's write bit a folder counts as read-only even
-// for root, as a file does when it is replaced. False, with strError naming
-// the folder or file and the cause.
+// read-only, no chosen name is taken by a folder, and each file can be
+// created there under the longest name its writing uses. Without its owner's
+// write bit a folder counts as read-only even for root, as a file does when
+// it is replaced. False, with strError naming the folder or file and the cause.
 bool CheckOutputFolder(const std::filesystem::path& dir, const std::vector<RomFileType>& fileTypes,
                        std::string& strError);

@@ -4,6 +4,7 @@
 // new files is tried with a file that deletes itself.
 #include "cli/OutputFolder.h"
 
+#include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"
 #include "win32/WinText.h"
 
@@ -38,6 +39,12 @@ bool CheckOutputFolder(const std::filesystem::path& dir, const std::vector<RomFi
             (nFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
             (nFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
             strError = PathToUtf8(file) + ": cannot write: read-only file";
+            return false;
+        }
+        // A folder under the file's name, or a path the system finds too long.
+        std::string strCause;
+        if (!CRomFileWriter::ProbeWrite(file, strCause)) {
+            strError = PathToUtf8(file) + ": cannot write: " + strCause;
             return false;
         }
     }

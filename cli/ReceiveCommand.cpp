@@ -1,37 +1,37 @@
 #include "cli/ReceiveCommand.h"
 
-#include "cli/AbortReplyState.h"
+#include "cli/CheckCommand.h"
 #include "cli/CliLine.h"
 #include "cli/CliReceiver.h"
 #include "cli/FileDigest.h"
-#include "cli/SendQueue.h"
+#include "cli/RetryBudget.h"
 #include "rom/Utf8Path.h"
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = CWaitClock::Clock;
 
 // Time for the last "ABORT" of a cancelled receive to go out.
 constexpr std::chrono::milliseconds ABORT_SEND_LIMIT{1000};
+// The port tells when bytes arrive, not when they have gone out.
+constexpr std::chrono::milliseconds SEND_POLL_INTERVAL{10};
 
-enum class FailureCause {
-    BadData,
-    BadCheckSum,
-    Silence,
-    Refused, // whole blocks that were not kept, reported as they came
+enum class RunPhase {
+    Receiving, // a transfer runs, or is about to be started again
+    Settling,  // after the PC's "ABORT": until the target answers it or the line is quiet
+    Done,
 };
 
 class CReceiveRun {
 public:
     CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, CConsole& console,
-                const CReceiveJob& job);
+                const CReceiveJob& job, CWaitClock& clock);
     ~CReceiveRun();
     CReceiveRun(const CReceiveRun&) = delete;
     CReceiveRun& operator=(const CReceiveRun&) = delete;
@@ -40,65 +40,62 @@ public:
 
 private:
     void OnEnd(TransferEnd nEnd);
-    void OnFailure(FailureCause nCause);
+    // A failed block: asked again while its retries last, else the command ends.
+    void OnFailure(TransferEnd nEnd);
+    std::string DescribeFailure(TransferEnd nEnd) const;
     void OnInterrupt();
     void OnPortFailure();
-    // A quiet line after an "ABORT" ends the settling; silence fails the block.
+    // The time-out of a block, and the end of the settling.
     void OnTimers(Clock::time_point now);
     std::optional<std::chrono::milliseconds> GetWaitTime(Clock::time_point now) const;
-    // After the PC's "ABORT": waits until the target has answered it or the
-    // line is quiet, so that the target listens again; then asks again, or
-    // ends the command with nThen.
+    // After the PC's "ABORT": the target listens again only once it has
+    // answered it, or the line is quiet; then the block is asked again, or
+    // the command ends with nThen.
     void StartSettling(std::optional<ExitCode> nThen);
+    void EndSettling();
     void Retry();
+    void Finish(ExitCode nResult);
+    // Waits until the port has sent everything, at most limit.
+    bool WaitUntilSent(std::chrono::milliseconds limit);
     // The list of the first nCount files; File when one cannot be read back.
     ExitCode ListFiles(std::size_t nCount);
 
     CVeltrinDoc& m_doc;
     CSerialPort& m_port;
     CEventLoop& m_loop;
+    CWaitClock& m_clock;
     CConsole& m_console;
     const CReceiveJob& m_job;
     CProgressDisplay m_progress;
     CCliReceiver m_receiver;
-    std::optional<std::chrono::milliseconds> m_timeout; // silence that fails a block
-    std::chrono::milliseconds m_quietTime;
-    Clock::time_point m_lastActivity;  // the last byte received, or the last request
-    Clock::time_point m_lastTake;      // when bytes were last taken from the port
-    std::optional<ExitCode> m_nResult; // set when the command is over
-    bool m_bSettling = false;
-    std::optional<ExitCode> m_nAfterSettling; // none: a retry follows the settling
-    bool m_bAbortReplied = false;
-    bool m_bSilent = false; // the current failure is a time-out
+    CRetryBudget m_retries;
+    std::optional<std::chrono::milliseconds> m_timeout; // without a move, fails a block
+    RunPhase m_nPhase = RunPhase::Receiving;
+    ExitCode m_nResult = ExitCode::Success;
+    std::optional<ExitCode> m_nAfterSettling; // none: the block is asked again
+    std::string m_strInterruptedAt;           // the block a Ctrl-C abandoned
+    Clock::time_point m_lastMove;             // the last request or new byte of the block
+    bool m_bBytesSinceMove = false;           // anything arrived since
+    int m_nMoves = 0;                         // the receiver's count of moves, last seen
+    Clock::time_point m_lastByte;             // the last byte received
+    Clock::time_point m_settleEnd;            // settling goes on no longer than this
+    Clock::time_point m_lastTake;             // when bytes were last taken from the port
+    bool m_bHeard = false;                    // a byte has come from the target since the start
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
 };
 
-const char* GetCauseText(FailureCause nCause) {
-    switch (nCause) {
-    case FailureCause::BadData:
-        return "bad data (a line that does not belong to the block)";
-    case FailureCause::BadCheckSum:
-        return "bad checksum";
-    case FailureCause::Silence:
-        return "no answer from the target machine";
-    case FailureCause::Refused:
-        return ""; // the receiver tells why
-    }
-    return "";
-}
-
 CReceiveRun::CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, CConsole& console,
-                         const CReceiveJob& job)
-    : m_doc(doc), m_port(port), m_loop(loop), m_console(console), m_job(job),
+                         const CReceiveJob& job, CWaitClock& clock)
+    : m_doc(doc), m_port(port), m_loop(loop), m_clock(clock), m_console(console), m_job(job),
       m_progress(console.MakeProgress("receive", ROM_BLOCK_SIZE, ROM_BLOCK_SIZE)),
-      m_receiver(doc, port, job.strDevice, console, m_progress, job.nRetries, job.bVerify),
-      m_quietTime(job.quietTime) {
+      m_receiver(doc, port, console, m_progress, job.bVerify), m_retries(job.nRetries) {
     if (job.dTimeoutSeconds > 0) {
         m_timeout = std::chrono::milliseconds(std::llround(job.dTimeoutSeconds * 1000));
     }
     m_console.SetProgress(&m_progress);
+    m_receiver.SetKeepBlocks(job.fnKeepBlocks);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             m_console.Message(PathToUtf8(file) + ": cannot write: " + strCause);
@@ -116,9 +113,8 @@ CReceiveRun::~CReceiveRun() {
 }
 
 ExitCode CReceiveRun::Run() {
-    m_receiver.Receive(m_job.fileTypes);
-    m_lastActivity = Clock::now();
-    while (!m_nResult) {
+    Retry();
+    while (m_nPhase != RunPhase::Done) {
         if (const std::optional<TransferEnd> nEnd = m_receiver.TakeEnd()) {
             OnEnd(*nEnd);
             continue;
@@ -131,64 +127,69 @@ ExitCode CReceiveRun::Run() {
             OnInterrupt();
             continue;
         }
-        const CLoopEvents events = m_loop.Wait(GetWaitTime(Clock::now()));
+        const CLoopEvents events = m_clock.Wait(m_loop, GetWaitTime(m_clock.Now()));
         m_bInterruptPending = events.bInterrupted;
         m_bFailurePending = events.bSerialFailed;
         if (events.bSerialReceived) {
-            std::this_thread::sleep_until(m_lastTake + m_job.takeInterval);
-            m_lastActivity = m_lastTake = Clock::now();
+            m_clock.SleepUntil(m_lastTake + m_job.takeInterval);
+            m_lastByte = m_lastTake = m_clock.Now();
+            m_bBytesSinceMove = true;
+            m_bHeard = true;
             m_receiver.OnSerialReceived();
+            if (m_receiver.GetMoves() != m_nMoves) {
+                m_nMoves = m_receiver.GetMoves();
+                m_lastMove = m_lastByte;
+                m_bBytesSinceMove = false;
+            }
         }
         if (!m_bInterruptPending && !m_bFailurePending) {
-            OnTimers(Clock::now());
+            OnTimers(m_clock.Now());
         }
     }
-    // An "ABORT" may still wait in the queue, and closing the port drops it.
-    WaitUntilSent(m_port, m_loop, ABORT_SEND_LIMIT);
-    return *m_nResult;
+    return m_nResult;
 }
 
 std::optional<std::chrono::milliseconds> CReceiveRun::GetWaitTime(Clock::time_point now) const {
-    std::optional<Clock::duration> limit;
-    if (m_bSettling) {
-        limit = m_quietTime;
+    std::optional<Clock::time_point> deadline;
+    if (m_nPhase == RunPhase::Settling) {
+        deadline = std::min(m_lastByte + m_job.quietTime, m_settleEnd);
     } else if (m_receiver.IsReceiving() && m_timeout) {
-        limit = *m_timeout;
+        deadline = m_lastMove + *m_timeout;
     }
-    if (!limit) {
+    if (!deadline) {
         return std::nullopt;
     }
     // Rounded up, so that the wait never ends just short of the deadline.
     return std::max(std::chrono::milliseconds::zero(),
-                    std::chrono::ceil<std::chrono::milliseconds>(m_lastActivity + *limit - now));
+                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
 }
 
 void CReceiveRun::OnTimers(Clock::time_point now) {
-    if (m_bSettling) {
-        if (m_bAbortReplied || now >= m_lastActivity + m_quietTime) {
-            m_bSettling = false;
-            if (m_nAfterSettling) {
-                m_nResult = m_nAfterSettling;
-            } else {
-                Retry();
-            }
+    if (m_nPhase == RunPhase::Settling) {
+        if (!m_receiver.IsAbortUnanswered() || now >= m_lastByte + m_job.quietTime) {
+            EndSettling();
+        } else if (now >= m_settleEnd) {
+            m_console.Message(
+                m_job.strDevice + ": the line is still busy " +
+                FormatSeconds(std::chrono::duration<double>(m_job.settleLimit).count()) +
+                " after ABORT; not waiting longer");
+            EndSettling();
         }
-    } else if (m_receiver.IsReceiving() && m_timeout && now >= m_lastActivity + *m_timeout) {
-        m_bSilent = true;
-        m_receiver.FailTransfer(TransferEnd::BadData);
+    } else if (m_receiver.IsReceiving() && m_timeout && now >= m_lastMove + *m_timeout) {
+        m_receiver.FailTransfer(TransferEnd::TimedOut);
     }
 }
 
 void CReceiveRun::OnEnd(TransferEnd nEnd) {
     switch (nEnd) {
     case TransferEnd::Completed:
-        m_nResult = ListFiles(m_job.fileTypes.size());
+        Finish(m_job.bListFiles ? ListFiles(m_job.fileTypes.size()) : ExitCode::Success);
         return;
     case TransferEnd::FileNotWritten:
         ListFiles(m_nFilesWritten);
         m_console.Message(std::to_string(m_nFilesWritten) + " of " +
                           std::to_string(m_job.fileTypes.size()) + " files written");
-        m_nResult = ExitCode::File;
+        Finish(ExitCode::File);
         return;
     case TransferEnd::Cancelled:
         // OnInterrupt cancelled and goes on from there.
@@ -200,73 +201,148 @@ void CReceiveRun::OnEnd(TransferEnd nEnd) {
         m_console.Message(m_job.strDevice + ": the target machine abandoned " +
                           DescribeBlock(m_receiver.GetRequestedCode()) +
                           " (it sent ABORT: ESC pressed at the PC-8801?); no file written");
-        m_nResult = ExitCode::Transfer;
+        Finish(ExitCode::Transfer);
+        return;
+    case TransferEnd::AbortAnswered:
+        // The target was held up and answered our "ABORT" only now: it lost
+        // the request that came meanwhile, and listens again.
+        Retry();
         return;
     case TransferEnd::BadData:
-        OnFailure(std::exchange(m_bSilent, false)    ? FailureCause::Silence
-                  : !m_receiver.GetRefusal().empty() ? FailureCause::Refused
-                                                     : FailureCause::BadData);
-        return;
     case TransferEnd::BadCheckSum:
-        OnFailure(FailureCause::BadCheckSum);
+    case TransferEnd::TimedOut:
+    case TransferEnd::WrongBlock:
+    case TransferEnd::ReceptionsDiffer:
+        OnFailure(nEnd);
         return;
     }
 }
 
-void CReceiveRun::OnFailure(FailureCause nCause) {
-    // A byte damaged on the line into XOFF holds our output, and no XON will
-    // follow: the "ABORT" and the next request would wait forever.
-    ReleaseOutputHold(m_port);
-    const RomBlockCode nCode = m_receiver.GetRequestedCode();
-    std::string strText =
-        m_job.strDevice + ": " + DescribeBlock(nCode) + ": " +
-        (nCause == FailureCause::Refused ? m_receiver.GetRefusal() : GetCauseText(nCause));
-    if (nCause == FailureCause::Silence) {
-        strText += " for " + FormatSeconds(m_job.dTimeoutSeconds);
+std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
+    switch (nEnd) {
+    case TransferEnd::BadData:
+        return "bad data (a line that does not belong to the block)";
+    case TransferEnd::BadCheckSum:
+        return "bad checksum";
+    case TransferEnd::TimedOut:
+        return (m_bBytesSinceMove ? "no new byte of the block for "
+                                  : "no answer from the target machine for ") +
+               FormatSeconds(m_job.dTimeoutSeconds);
+    case TransferEnd::WrongBlock:
+        return "the answer came as " + DescribeBlock(m_receiver.GetBlockCode());
+    case TransferEnd::ReceptionsDiffer:
+        return "the receptions differ (" + std::to_string(m_receiver.GetDifferingBytes()) + " of " +
+               std::to_string(ROM_BLOCK_SIZE) + " bytes from the last)";
+    default:
+        return {};
     }
-    if (nCause != FailureCause::Refused && m_receiver.SpendRetry(nCode)) {
-        m_console.Message(strText + "; requesting it again (retry " +
-                          std::to_string(m_receiver.GetRetriesSpent(nCode)) + " of " +
-                          std::to_string(m_job.nRetries) + ")");
-        StartSettling(std::nullopt);
+}
+
+void CReceiveRun::OnFailure(TransferEnd nEnd) {
+    // Whole answers that were refused came to their end: no "ABORT" went out.
+    const bool bAborted = nEnd != TransferEnd::WrongBlock && nEnd != TransferEnd::ReceptionsDiffer;
+    if (bAborted) {
+        // A byte damaged on the line into XOFF holds our output, and no XON will
+        // follow: the "ABORT" and the next request would wait forever.
+        ReleaseOutputHold(m_port);
+    }
+    const RomBlockCode nCode = m_receiver.GetRequestedCode();
+    if (nEnd == TransferEnd::TimedOut && !m_bHeard) { // no byte ever: a retry would not help
+        m_console.Message(
+            DescribeSilentLine(m_port, nCode, m_job.strDevice, m_job.nBaud, m_job.dTimeoutSeconds) +
+            "No file written.");
+        StartSettling(ExitCode::Transfer);
         return;
     }
-    const int nSpent = m_receiver.GetRetriesSpent(nCode);
+    const std::string strText =
+        m_job.strDevice + ": " + DescribeBlock(nCode) + ": " + DescribeFailure(nEnd);
+    if (const std::optional<int> nRetry = m_retries.Spend(nCode)) {
+        m_console.Message(strText + "; requesting it again (retry " + std::to_string(*nRetry) +
+                          " of " + std::to_string(m_retries.GetRetriesPerBlock()) + ")");
+        if (bAborted) {
+            StartSettling(std::nullopt);
+        } else {
+            Retry();
+        }
+        return;
+    }
+    const int nSpent = m_retries.GetSpent(nCode);
     m_console.Message(strText +
                       (nSpent > 0 ? "; gave up after " + std::to_string(nSpent) + " retries" : "") +
                       "; no file written");
-    // Refused blocks came whole: no "ABORT" went out.
-    if (nCause == FailureCause::Refused) {
-        m_nResult = ExitCode::Transfer;
-    } else {
+    if (bAborted) {
         StartSettling(ExitCode::Transfer);
+    } else {
+        Finish(ExitCode::Transfer);
     }
 }
 
 void CReceiveRun::StartSettling(std::optional<ExitCode> nThen) {
-    m_bSettling = true;
+    m_nPhase = RunPhase::Settling;
     m_nAfterSettling = nThen;
-    m_bAbortReplied = false;
-    m_receiver.SetReceiveState(std::make_unique<CAbortReplyState>(m_receiver, m_bAbortReplied));
-    m_lastActivity = Clock::now();
+    m_lastByte = m_clock.Now();
+    m_settleEnd = m_lastByte + m_job.settleLimit;
+}
+
+void CReceiveRun::EndSettling() {
+    m_nPhase = RunPhase::Receiving;
+    if (m_nAfterSettling) {
+        Finish(*m_nAfterSettling);
+    } else {
+        Retry();
+    }
 }
 
 void CReceiveRun::Retry() {
     m_receiver.Receive(m_job.fileTypes);
-    m_lastActivity = Clock::now();
+    m_nMoves = m_receiver.GetMoves();
+    m_lastMove = m_clock.Now();
+    m_bBytesSinceMove = false;
+}
+
+void CReceiveRun::Finish(ExitCode nResult) {
+    m_nPhase = RunPhase::Done;
+    m_nResult = nResult;
+    // An "ABORT" may still wait in the queue, and closing the port drops it.
+    const bool bSent = WaitUntilSent(ABORT_SEND_LIMIT);
+    if (!m_strInterruptedAt.empty()) {
+        m_console.Message("interrupted at " + m_strInterruptedAt +
+                          (bSent ? "; ABORT sent"
+                                 : "; ABORT could not be sent (the line holds our output: XOFF "
+                                   "from the PC-8801?)") +
+                          "; no file written");
+    }
+}
+
+bool CReceiveRun::WaitUntilSent(std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = m_clock.Now() + limit;
+    while (m_port.GetSendCount() > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock.Now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            return false;
+        }
+        const CLoopEvents events = m_clock.Wait(m_loop, std::min(left, SEND_POLL_INTERVAL));
+        if (events.bInterrupted || events.bSerialFailed) {
+            return m_port.GetSendCount() <= 0;
+        }
+    }
+    return true;
 }
 
 void CReceiveRun::OnInterrupt() {
-    if (m_bSettling) {
+    if (m_nPhase == RunPhase::Settling) {
         // "ABORT" is out already; a Ctrl-C while waiting for the target ends at once.
-        m_console.Message("interrupted; no file written");
-        m_nResult = ExitCode::Interrupted;
+        if (m_strInterruptedAt.empty()) {
+            m_console.Message("interrupted; no file written");
+        }
+        Finish(ExitCode::Interrupted);
         return;
     }
+    // The PC-8801 may hold our output with XOFF: the "ABORT" must get past it.
+    ReleaseOutputHold(m_port);
     m_receiver.OnReceiveCancel();
     m_receiver.TakeEnd();
-    m_console.Message("interrupted at " + DescribeBlock(m_receiver.GetRequestedCode()) +
-                      "; ABORT sent; no file written");
+    m_strInterruptedAt = DescribeBlock(m_receiver.GetRequestedCode());
     StartSettling(ExitCode::Interrupted);
 }
 
@@ -281,6 +357,7 @@ void CReceiveRun::OnPortFailure() {
     const std::string strCause = m_port.GetFailure().strText;
     m_console.Message((strCause.empty() ? m_job.strDevice + ": the line failed" : strCause) +
                       "; no file written");
+    m_nPhase = RunPhase::Done;
     m_nResult = ExitCode::Device;
 }
 
@@ -310,8 +387,14 @@ std::chrono::milliseconds GetQuietTime(int nBaud) {
     return std::chrono::milliseconds(BASIC_MS + 2 * LINE_BITS * 1000 / std::max(nBaud, 1));
 }
 
+std::chrono::milliseconds GetSettleLimit(int nBaud) {
+    // The answer needs one data line and the "ABORT" line; four quiet times
+    // leave room for a slow BASIC and a line held by XOFF for a moment.
+    return 4 * GetQuietTime(nBaud);
+}
+
 ExitCode RunReceive(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, CConsole& console,
-                    const CReceiveJob& job) {
-    CReceiveRun run(doc, port, loop, console, job);
+                    const CReceiveJob& job, CWaitClock& clock) {
+    CReceiveRun run(doc, port, loop, console, job, clock);
     return run.Run();
 }

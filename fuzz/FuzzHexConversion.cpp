@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
     if (nSize == 2) {
         long nPair = 0;
-        if (ConvertHexPair(strText[0], strText[1], nPair) != bValid || (bValid && nPair != nValue)) {
+        if (ConvertHexPair(strText[0], strText[1], nPair) != bValid ||
+            (bValid && nPair != nValue)) {
             std::abort();
         }
     }

@@ -60,7 +60,8 @@ protected:
 
 std::filesystem::path OutputDirectory() {
     static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "veltrin-fuzz-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "veltrin-fuzz-XXXXXX").string();
         return std::filesystem::path(::mkdtemp(tmpl.data()) ? tmpl : ".");
     }();
     return dir;

@@ -2,7 +2,7 @@
 // Shows how much of the loader text has gone out, by polling the port's
 // count of unsent bytes, until it reaches 0 or the user cancels.
 
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 
 #include <QBasicTimer>
 

@@ -2,6 +2,8 @@
 // The target machine's ROMs as the system fetches them: nine areas cut into
 // 8 KB blocks, 45 blocks in all, each named by a RomBlockCode.
 
+#include "base/ByteVector.h"
+
 #include <cstdint>
 
 inline constexpr int ROM_BLOCK_SIZE = 8192;
@@ -31,8 +33,3 @@ int GetAreaBlockCount(RomArea area);
 const char* GetAreaLabel(RomArea area);
 
 bool IsValidBlockCode(RomBlockCode code);
-
-#include <vector>
-
-// Raw bytes of a block or an image: any value 0 to 255.
-using ByteVector = std::vector<std::uint8_t>;

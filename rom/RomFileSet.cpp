@@ -1,7 +1,5 @@
 #include "rom/RomFileSet.h"
 
-#include "rom/VeltrinDoc.h"
-
 #include <array>
 #include <span>
 
@@ -137,12 +135,12 @@ RomBlockCode GetFileBlockCode(RomFileType type, int index) {
     return s_files[type].blocks[static_cast<std::size_t>(index)];
 }
 
-bool BuildRomImage(const CVeltrinDoc& doc, RomFileType type, ByteVector& image) {
+bool BuildRomImage(const CRomBlockSource& source, RomFileType type, ByteVector& image) {
     if (type >= ROM_FILE_TYPE_COUNT) {
         return false;
     }
     for (int i = 0; i < GetFileBlockCount(type); ++i) {
-        if (!doc.IsBlockComplete(GetFileBlockCode(type, i))) {
+        if (source.GetCompleteBlock(GetFileBlockCode(type, i)).empty()) {
             return false;
         }
     }
@@ -151,8 +149,7 @@ bool BuildRomImage(const CVeltrinDoc& doc, RomFileType type, ByteVector& image) 
     ByteVector result;
     result.reserve(static_cast<std::size_t>(info.nSize));
     for (const CImagePiece& piece : info.layout) {
-        const ByteVector& block =
-            doc.GetBlock(GetBlockArea(piece.nCode), GetBlockIndex(piece.nCode));
+        const auto block = source.GetCompleteBlock(piece.nCode);
         const auto first = block.begin() + piece.nOffset;
         result.insert(result.end(), first, first + piece.nLength);
     }

@@ -2,9 +2,8 @@
 // The fifteen kinds of emulator ROM image file: names, sizes, the blocks each
 // needs and how the image is laid out from them.
 
+#include "rom/RomBlockSource.h"
 #include "rom/RomCatalog.h"
-
-class CVeltrinDoc;
 
 using RomFileType = unsigned int;
 
@@ -20,6 +19,6 @@ int GetRomFileSize(RomFileType type);
 int GetFileBlockCount(RomFileType type);
 RomBlockCode GetFileBlockCode(RomFileType type, int index);
 
-// Builds the image of a type from the document's blocks into image (replacing
+// Builds the image of a type from the source's blocks into image (replacing
 // its contents). False, with image untouched, when a needed block is not complete.
-bool BuildRomImage(const CVeltrinDoc& doc, RomFileType type, ByteVector& image);
+bool BuildRomImage(const CRomBlockSource& source, RomFileType type, ByteVector& image);

@@ -55,6 +55,29 @@ HANDLE CreateTemporaryFile(const std::filesystem::path& path, std::filesystem::p
 
 } // namespace
 
+bool CRomFileWriter::ProbeWrite(const std::filesystem::path& path, std::string& strCause) {
+    const DWORD nAttributes = ::GetFileAttributesW(path.c_str());
+    if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        strCause = std::generic_category().message(EISDIR);
+        return false;
+    }
+    std::filesystem::path temp;
+    DWORD nError = 0;
+    const HANDLE hFile = CreateTemporaryFile(path, temp, nError);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        strCause = GetWin32ErrorText(nError);
+        return false;
+    }
+    ::CloseHandle(hFile);
+    ::DeleteFileW(temp.c_str());
+    return true;
+}
+
+// Windows has no unnamed files: the writer always takes a named temporary file.
+int CRomFileWriter::OpenUnnamedFile(const std::filesystem::path&) {
+    return -1;
+}
+
 ssize_t CRomFileWriter::WriteSome(int fd, const std::uint8_t* pData, std::size_t nSize) {
     return ::_write(fd, pData, static_cast<unsigned>(std::min<std::size_t>(nSize, 1U << 30)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Chooses an emulator family and, within it, the image files to produce.
 
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 #include "rom/RomSetKind.h"
 
 #include <optional>

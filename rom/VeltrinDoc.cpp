@@ -30,6 +30,13 @@ bool CVeltrinDoc::IsBlockComplete(RomBlockCode code) const {
     return GetBlock(GetBlockArea(code), GetBlockIndex(code)).size() == ROM_BLOCK_SIZE;
 }
 
+std::span<const std::uint8_t> CVeltrinDoc::GetCompleteBlock(RomBlockCode code) const {
+    if (!IsValidBlockCode(code) || !IsBlockComplete(code)) {
+        return {};
+    }
+    return GetBlock(GetBlockArea(code), GetBlockIndex(code));
+}
+
 std::filesystem::path CVeltrinDoc::GetRomFilePath(RomFileType type) const {
     const char* pszName = GetRomFileName(type);
     return m_outputDir.empty() ? std::filesystem::path(pszName) : m_outputDir / pszName;

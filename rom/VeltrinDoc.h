@@ -3,6 +3,7 @@
 // holds one byte buffer per block of the catalogue for the whole run and
 // writes the image files built from them.
 
+#include "rom/RomBlockSource.h"
 #include "rom/RomCatalog.h"
 #include "rom/RomFileSet.h"
 #include "rom/RomFileWriter.h"
@@ -17,7 +18,7 @@
 // Shown when a file could not be saved and the system gave no cause.
 inline constexpr const char* DEFAULT_SAVE_FAILURE_PROMPT = "ﾄﾞｷｭﾒﾝﾄの保存に失敗しました。";
 
-class CVeltrinDoc {
+class CVeltrinDoc : public CRomBlockSource {
 public:
     // Told of a file that could not be written: its path and the cause.
     using SaveFailureHandler =
@@ -37,6 +38,7 @@ public:
     // Held: at least one byte. Complete: exactly ROM_BLOCK_SIZE bytes.
     bool HasBlock(RomBlockCode code) const;
     bool IsBlockComplete(RomBlockCode code) const;
+    std::span<const std::uint8_t> GetCompleteBlock(RomBlockCode code) const override;
 
     // Builds the image of type and writes it under its name into the output
     // directory. False without a report when a needed block is not complete;

@@ -2,7 +2,7 @@
 // Chooses the serial port and the line speed. It hands back two list
 // positions; turning them into a device and a speed is the caller's work.
 
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 
 #include <QStringList>
 

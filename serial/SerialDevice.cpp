@@ -298,16 +298,23 @@ std::size_t CPosixSerialDevice::DrainOutput(int fd, std::chrono::microseconds by
         if (nQueued == 0 || left.count() <= 0) {
             return nQueued;
         }
-        const auto lineTime = byteTime * static_cast<long>(nQueued);
-        if (WaitForLine(fd, std::clamp(lineTime, std::chrono::microseconds(1000), left), -1) ==
-            SerialWaitResult::Failed) {
+        // At least a millisecond between looks: never a spin.
+        const auto lineTime =
+            std::max(byteTime * static_cast<std::chrono::microseconds::rep>(nQueued),
+                     std::chrono::microseconds(1000));
+        if (WaitForLine(fd, std::min(lineTime, left), -1) == SerialWaitResult::Failed) {
             return GetOutputQueue(fd);
         }
     }
 }
 
 void CPosixSerialDevice::Close(int fd) {
-    ::tcflush(fd, TCOFLUSH);
+    // Flush only what the queue still counts: on a pseudo-terminal the queue
+    // reads empty and a flush would discard what the peer has not read yet
+    // (a last "ABORT" among it).
+    if (GetOutputQueue(fd) > 0) {
+        ::tcflush(fd, TCOFLUSH);
+    }
     ::ioctl(fd, TIOCNXCL);
     ::close(fd); // releases the flock
 }

@@ -10,7 +10,7 @@
 // GetSendCount, ClearSendBuffer and GetFailure may run on any thread. The
 // reader and writer threads call the notification target, with no lock held.
 
-#include "rom/RomCatalog.h"
+#include "base/ByteVector.h"
 #include "serial/SerialDevice.h"
 #include "serial/SerialError.h"
 #include "serial/SerialEvent.h"

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <linux/serial.h>
 #include <map>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,7 +96,124 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return sa != sb ? sa < sb : a < b;
 }
 
+bool IsAllDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+std::string GroupName(unsigned nGid) {
+    std::vector<char> scratch(4096);
+    group gr{};
+    group* pResult = nullptr;
+    if (::getgrgid_r(nGid, &gr, scratch.data(), scratch.size(), &pResult) != 0 || !pResult) {
+        return std::to_string(nGid);
+    }
+    return pResult->gr_name;
+}
+
+// Read and write access by the mode bits, as open(2) decides it (ACLs aside).
+void CheckAccess(CSerialPortInfo& info, const CProcessIdentity& identity) {
+    struct stat st {};
+    if (::stat(info.strDevice.c_str(), &st) != 0) {
+        return; // no node to judge; opening it will say why
+    }
+    info.strGroup = GroupName(st.st_gid);
+    constexpr mode_t OWNER_RW = S_IRUSR | S_IWUSR;
+    constexpr mode_t GROUP_RW = S_IRGRP | S_IWGRP;
+    constexpr mode_t OTHER_RW = S_IROTH | S_IWOTH;
+    if (identity.nUid == 0) {
+        info.bMayOpen = true;
+    } else if (st.st_uid == identity.nUid) {
+        info.bMayOpen = (st.st_mode & OWNER_RW) == OWNER_RW;
+    } else if (std::find(identity.groups.begin(), identity.groups.end(), st.st_gid) !=
+               identity.groups.end()) {
+        info.bMayOpen = (st.st_mode & GROUP_RW) == GROUP_RW;
+    } else {
+        info.bMayOpen = (st.st_mode & OTHER_RW) == OTHER_RW;
+    }
+}
+
 } // namespace
+
+CProcessIdentity GetProcessIdentity() {
+    CProcessIdentity identity;
+    identity.nUid = ::geteuid();
+    identity.groups.push_back(::getegid());
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int nCount = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < nCount; ++i) {
+        identity.groups.push_back(groups[static_cast<std::size_t>(i)]);
+    }
+    return identity;
+}
+
+std::string GetChipFamily(const CSerialPortInfo& info) {
+    const std::string& driver = info.strDriver;
+    if (driver == "ftdi_sio" || (info.bUsb && info.nVendorId == 0x0403)) {
+        return "FTDI";
+    }
+    if (driver == "cp210x" || (info.bUsb && info.nVendorId == 0x10C4)) {
+        return "CP210x";
+    }
+    if (driver == "ch341" || driver == "ch341-uart" ||
+        (info.bUsb && info.nVendorId == 0x1A86 &&
+         (info.nProductId == 0x7523 || info.nProductId == 0x5523))) {
+        return "CH340/CH341";
+    }
+    if (driver == "pl2303" || (info.bUsb && info.nVendorId == 0x067B)) {
+        return "PL2303";
+    }
+    if (driver == "cdc_acm") {
+        return "CDC-ACM";
+    }
+    if (!info.bUsb && info.strName.rfind("ttyS", 0) == 0) {
+        return "on-board 16550";
+    }
+    return {};
+}
+
+std::optional<int> ReadLatencyTimer(const std::string& strDevice, std::string& strFile,
+                                    const CSerialPortScan& scan) {
+    std::error_code ec;
+    const fs::path device = fs::canonical(strDevice, ec);
+    const fs::path file =
+        scan.usbSerialDir / (ec ? fs::path(strDevice) : device).filename() / "latency_timer";
+    const std::optional<std::string> text = ReadAttribute(file);
+    if (!text || !IsAllDigits(*text)) {
+        return std::nullopt;
+    }
+    strFile = file.string();
+    return std::stoi(*text);
+}
+
+std::vector<CPortHolder> FindPortHolders(const std::string& strDevice, const fs::path& procDir,
+                                         int nSelfPid) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(strDevice, ec);
+    const std::string strCanonical = ec ? strDevice : canonical.string();
+    std::vector<CPortHolder> holders;
+    for (fs::directory_iterator it(procDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strPid = it->path().filename().string();
+        if (!IsAllDigits(strPid) || std::stoi(strPid) == nSelfPid) {
+            continue;
+        }
+        std::error_code ecFd;
+        for (fs::directory_iterator fd(it->path() / "fd", ecFd), fdEnd; !ecFd && fd != fdEnd;
+             fd.increment(ecFd)) {
+            std::error_code ecLink;
+            const std::string strTarget = fs::read_symlink(fd->path(), ecLink).string();
+            if (!ecLink && (strTarget == strDevice || strTarget == strCanonical)) {
+                holders.push_back(
+                    {std::stoi(strPid), ReadAttribute(it->path() / "comm").value_or("")});
+                break;
+            }
+        }
+    }
+    std::sort(holders.begin(), holders.end(),
+              [](const CPortHolder& a, const CPortHolder& b) { return a.nPid < b.nPid; });
+    return holders;
+}
 
 std::optional<bool> ProbeUart(const std::string& strDevice) {
     const int fd = ::open(strDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -181,6 +300,13 @@ std::vector<CSerialPortInfo> ListSerialPorts(const CSerialPortScan& scan) {
         }
         if (const auto found = byId.find(info.strName); found != byId.end()) {
             info.strById = found->second;
+        }
+        info.strChipFamily = GetChipFamily(info);
+        info.nLatencyTimerMs = ReadLatencyTimer(info.strDevice, info.strLatencyTimerFile, scan);
+        if (scan.bExamineUse) {
+            CheckAccess(info, scan.identity);
+            info.holders = FindPortHolders(info.strDevice, scan.procDir,
+                                           scan.nSelfPid != 0 ? scan.nSelfPid : ::getpid());
         }
         ports.push_back(std::move(info));
     }

@@ -1,7 +1,8 @@
 // The COM ports Windows knows: the devices of the Ports class in SetupAPI
 // (with their friendly names and USB ids), then any other COMn name that
 // QueryDosDevice lists (virtual ports of drivers that register no device,
-// and wine's dosdevices links).
+// and wine's dosdevices links). Who holds a port and the FTDI latency timer
+// are not looked up here: they stay unknown.
 #include "serial/SerialPortList.h"
 
 #include "win32/WinText.h"
@@ -97,6 +98,7 @@ void AddSetupApiPorts(std::vector<CSerialPortInfo>& ports) {
         if (!ParseUsbIds(strHardwareId, info.nVendorId, info.nProductId)) {
             info.bUsb = false;
         }
+        info.strChipFamily = GetChipFamily(info);
         ports.push_back(std::move(info));
     }
     ::SetupDiDestroyDeviceInfoList(hDevices);
@@ -123,6 +125,48 @@ void AddDosDevicePorts(std::vector<CSerialPortInfo>& ports) {
 }
 
 } // namespace
+
+// Windows decides access when the port is opened; nobody counts as root.
+CProcessIdentity GetProcessIdentity() {
+    return {};
+}
+
+// From the USB vendor, or the driver service of the chip makers' drivers.
+std::string GetChipFamily(const CSerialPortInfo& info) {
+    const std::string& driver = info.strDriver;
+    if (driver == "FTDIBUS" || (info.bUsb && info.nVendorId == 0x0403)) {
+        return "FTDI";
+    }
+    if (driver == "silabser" || (info.bUsb && info.nVendorId == 0x10C4)) {
+        return "CP210x";
+    }
+    if (driver.rfind("CH341SER", 0) == 0 ||
+        (info.bUsb && info.nVendorId == 0x1A86 &&
+         (info.nProductId == 0x7523 || info.nProductId == 0x5523))) {
+        return "CH340/CH341";
+    }
+    if (driver.rfind("Ser2pl", 0) == 0 || (info.bUsb && info.nVendorId == 0x067B)) {
+        return "PL2303";
+    }
+    if (driver == "usbser") {
+        return "CDC-ACM";
+    }
+    if (driver == "Serial") {
+        return "on-board 16550";
+    }
+    return {};
+}
+
+// The FTDI driver keeps its latency in the registry, per device; not read
+// here, so no warning about it is given on Windows.
+std::optional<int> ReadLatencyTimer(const std::string&, std::string&, const CSerialPortScan&) {
+    return std::nullopt;
+}
+
+// Windows shows no other process's open handles without a driver of its own.
+std::vector<CPortHolder> FindPortHolders(const std::string&, const std::filesystem::path&, int) {
+    return {};
+}
 
 std::optional<bool> ProbeUart(const std::string&) {
     return std::nullopt; // Windows lists only ports with a driver behind them

@@ -2,7 +2,7 @@
 // The modeless dialog that shows a ROM receive's progress. Cancel only tells
 // the view; the view closes the dialog when it has abandoned the transfer.
 
-#include "app/Dialog.h"
+#include "res/Dialog.h"
 
 class CVeltrinView;
 class QProgressBar;

@@ -12,9 +12,28 @@ constexpr std::string_view ABORT_LINE = "ABORT";
 constexpr std::string_view HEADER_PREFIX = "ROM:";
 constexpr std::size_t HEADER_LENGTH = 8;
 
+// Lines of a block, without their CR LF: pairs of hex digits.
+bool IsDataLine(std::string_view strLine) {
+    if (strLine.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < strLine.size(); i += 2) {
+        long nValue = 0;
+        if (!ConvertHexPair(strLine[i], strLine[i + 1], nValue)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-void CIdleState::ReceiveLine(std::string_view) {}
+void CIdleState::ReceiveLine(std::string_view strLine) {
+    // Nothing happens, but an "ABORT" may be the answer to the PC's own.
+    if (strLine == ABORT_LINE) {
+        m_controller.NoteTargetAbortLine();
+    }
+}
 
 void CHeaderState::ReceiveLine(std::string_view strLine) {
     CTransferController& controller = m_controller;
@@ -31,6 +50,10 @@ void CHeaderState::ReceiveLine(std::string_view strLine) {
             controller.SetReceiveState(std::make_unique<CDataState>(controller));
             return;
         }
+    }
+    if (controller.IsAbortUnanswered() && controller.SkipsRestOfAbandonedBlock() &&
+        IsDataLine(strLine)) {
+        return; // the rest of a block the PC abandoned, still on its way
     }
     controller.FailTransfer(TransferEnd::BadData);
 }
@@ -77,6 +100,10 @@ void CCheckSumState::ReceiveLine(std::string_view strLine) {
     long nValue = 0;
     if (!ConvertHex(strLine, nValue) || nValue != controller.GetCheckSum()) {
         controller.FailTransfer(TransferEnd::BadCheckSum);
+        return;
+    }
+    if (const std::optional<TransferEnd> nRefusal = controller.CheckReceivedBlock()) {
+        controller.RefuseReceivedBlock(*nRefusal);
         return;
     }
     controller.StoreReceivedBlock();

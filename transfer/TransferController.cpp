@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -60,10 +61,40 @@ bool CTransferController::RequestNextBlock() {
     if (m_pendingBlocks.empty()) {
         return false;
     }
+    m_nRequestedCode = *m_pendingBlocks.begin();
     char request[REQUEST_LENGTH + 1];
-    std::snprintf(request, sizeof(request), "ROM:%04X\r\n", *m_pendingBlocks.begin());
+    std::snprintf(request, sizeof(request), "ROM:%04X\r\n", m_nRequestedCode);
     m_serialPort.Send(request, REQUEST_LENGTH);
     return true;
+}
+
+std::optional<TransferEnd> CTransferController::CheckReceivedBlock() {
+    if (m_nBlockCode != m_nRequestedCode) {
+        return TransferEnd::WrongBlock;
+    }
+    return std::nullopt;
+}
+
+void CTransferController::RefuseReceivedBlock(TransferEnd nWhy) {
+    if (AskAgainAfterRefusal(nWhy)) {
+        ResetReceiveBuffer();
+        RequestNextBlock();
+        UpdateProgressDlg();
+        SetReceiveState(std::make_unique<CHeaderState>(*this));
+        return;
+    }
+    // The refused answer stays in the buffer, so that the front end can say what it was.
+    CloseProgressDlg();
+    SetReceiveState(std::make_unique<CIdleState>(*this));
+    OnTransferEnded(nWhy);
+}
+
+bool CTransferController::AskAgainAfterRefusal(TransferEnd) {
+    return true;
+}
+
+bool CTransferController::SkipsRestOfAbandonedBlock() const {
+    return false;
 }
 
 void CTransferController::StoreReceivedBlock() {
@@ -76,6 +107,7 @@ void CTransferController::StoreReceivedBlock() {
 
 void CTransferController::AbortTransfer() {
     m_serialPort.Send(ABORT_TEXT, ABORT_LENGTH);
+    m_bAbortUnanswered = true;
     m_pendingBlocks.clear();
     m_fileTypes.clear();
     ResetReceiveBuffer();
@@ -230,9 +262,12 @@ void CTransferController::AbandonTransfer() {
 }
 
 void CTransferController::OnTargetAbort() {
+    // Before any header of this request: the answer to an earlier "ABORT" of
+    // the PC's, late, not the target abandoning the block it was asked for.
+    const bool bAnswer = std::exchange(m_bAbortUnanswered, false);
     CloseProgressDlg();
     SetReceiveState(std::make_unique<CIdleState>(*this));
-    OnTransferEnded(TransferEnd::TargetAborted);
+    OnTransferEnded(bAnswer ? TransferEnd::AbortAnswered : TransferEnd::TargetAborted);
 }
 
 void CTransferController::FailTransfer(TransferEnd nEnd) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ enum class TransferEnd {
     Cancelled,      // the user cancelled
     TargetAborted,  // the target machine sent "ABORT"; the pending blocks are kept
     PortFailed,     // the serial port stopped working
+    // Ends that only a front end with retries meets; the GUI never does.
+    TimedOut,         // no new byte of the block within the front end's time limit
+    WrongBlock,       // a whole answer came under another code than the one requested
+    ReceptionsDiffer, // two receptions of the block disagree (a front end that compares them)
+    AbortAnswered,    // in place of a header: the target's "ABORT" answering the PC's own
 };
 
 // Position of the progress display: nBytes * 100 / nTotalBytes, limited to
@@ -64,6 +70,11 @@ public:
     virtual void AddCheckSum(int nByte);
     // Requests the smallest pending block; false, sending nothing, when none is pending.
     virtual bool RequestNextBlock();
+    // Why a whole block whose checksum matched must not be stored, if it must
+    // not: an answer under another code than the one requested is never stored
+    // (one damaged header digit looks exactly like that, and the checksum covers
+    // only the data). A front end may refuse more.
+    virtual std::optional<TransferEnd> CheckReceivedBlock();
     // Keeps the buffer as block GetBlockCode() and takes the code off the pending set.
     virtual void StoreReceivedBlock();
     // Sends "ABORT" and drops the pending blocks and the chosen files; the
@@ -91,13 +102,29 @@ public:
     void OnSerialFailed();
 
     // For the receive states.
-    void SetBlockCode(RomBlockCode nCode) { m_nBlockCode = nCode; }
+    // A header was accepted: the target serves a new request, so an "ABORT"
+    // of the PC's that it has not answered yet will never be answered.
+    void SetBlockCode(RomBlockCode nCode) {
+        m_nBlockCode = nCode;
+        m_bAbortUnanswered = false;
+    }
     // The target machine abandoned the block: progress closed, idle; the
     // pending blocks stay until the next command.
     void OnTargetAbort();
-    // A bad line ends the transfer (BadData or BadCheckSum): "ABORT" out,
-    // progress closed, idle, then the failure's message.
+    // A bad line ends the transfer (BadData or BadCheckSum; a front end's
+    // TimedOut): "ABORT" out, progress closed, idle, then the failure's message.
     void FailTransfer(TransferEnd nEnd);
+    // A whole answer that CheckReceivedBlock refused: the requested block is
+    // asked again, or, when the front end takes that decision itself
+    // (AskAgainAfterRefusal), the transfer ends with nWhy. No "ABORT": the
+    // target has finished sending.
+    void RefuseReceivedBlock(TransferEnd nWhy);
+    // Whether the header state lets data lines pass while the PC's "ABORT" is
+    // unanswered: the rest of the abandoned block, from a target that was held
+    // up. The GUI does not (false, the default): they are bad data there.
+    virtual bool SkipsRestOfAbandonedBlock() const;
+    // An "ABORT" line: it answers the PC's own, if that is still unanswered.
+    void NoteTargetAbortLine() { m_bAbortUnanswered = false; }
 
     // A transfer runs: the progress display is open. Front ends disable
     // their transfer commands meanwhile.
@@ -105,6 +132,12 @@ public:
     // Blocks the running (or last target-aborted) transfer still waits for.
     const std::set<RomBlockCode>& GetPendingBlocks() const { return m_pendingBlocks; }
     RomBlockCode GetBlockCode() const { return m_nBlockCode; }
+    // The block the last request asked for.
+    RomBlockCode GetRequestedCode() const { return m_nRequestedCode; }
+    // The PC has sent "ABORT" and the target has neither answered it nor sent
+    // a header since. A target still sending answers after its current data
+    // line; one that had finished never answers.
+    bool IsAbortUnanswered() const { return m_bAbortUnanswered; }
     const CReceiveState& GetReceiveState() const { return *m_pReceiveState; }
 
 protected:
@@ -121,6 +154,9 @@ protected:
     virtual void Beep() = 0;
     // Told after the end's message, if any, has been shown. Nothing by default.
     virtual void OnTransferEnded(TransferEnd nEnd);
+    // After a refused answer: true (the default) asks again at once; false ends
+    // the transfer with nWhy, for a front end that counts its retries.
+    virtual bool AskAgainAfterRefusal(TransferEnd nWhy);
 
 private:
     void FrameBytes(const ByteVector& bytes);
@@ -135,6 +171,7 @@ private:
     CSerialPort& m_serialPort;
     std::unique_ptr<CReceiveState> m_pReceiveState;
     RomBlockCode m_nBlockCode = NO_BLOCK_CODE;
+    RomBlockCode m_nRequestedCode = NO_BLOCK_CODE;
     ByteVector m_blockBuffer;
     int m_nCheckSum = 0;
     std::string m_strLine; // received bytes of the line not yet ended
@@ -145,4 +182,5 @@ private:
     bool m_bProgressOpen = false;
     bool m_bLineTooLong = false; // the unfinished line passed MAX_LINE_LENGTH
     bool m_bFraming = false;     // OnSerialReceived is running
+    bool m_bAbortUnanswered = false;
 };

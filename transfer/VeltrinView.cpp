@@ -1,9 +1,9 @@
 #include "transfer/VeltrinView.h"
 
-#include "app/ResourceFont.h"
 #include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
+#include "res/ResourceFont.h"
 #include "res/StringTable.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"

@@ -2,7 +2,7 @@
 // block loop (one USR1 call, the checksum and two abort checks per data line)
 // and in the wait loop that spins until the COM handler stores a request.
 
-#include "tests/basic/LoaderFixture.h"
+#include "tests/sim/basic/LoaderFixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,5 @@
 #include "sim/machine/Pc88Roms.h"
 
-#include "rom/VeltrinDoc.h"
-
 namespace {
 
 constexpr int ROW_SIZE = 16;
@@ -40,12 +38,16 @@ bool CPc88Roms::SetArea(RomArea area, std::span<const std::uint8_t> bytes) {
 }
 
 ByteVector CPc88Roms::GetBlock(RomBlockCode code) const {
+    const auto block = GetCompleteBlock(code);
+    return ByteVector(block.begin(), block.end());
+}
+
+std::span<const std::uint8_t> CPc88Roms::GetCompleteBlock(RomBlockCode code) const {
     if (!IsValidBlockCode(code)) {
         return {};
     }
-    const auto first = m_areas[GetBlockArea(code)].begin() +
-                       static_cast<std::ptrdiff_t>(GetBlockIndex(code)) * ROM_BLOCK_SIZE;
-    return ByteVector(first, first + ROM_BLOCK_SIZE);
+    return GetArea(GetBlockArea(code))
+        .subspan(static_cast<std::size_t>(GetBlockIndex(code)) * ROM_BLOCK_SIZE, ROM_BLOCK_SIZE);
 }
 
 ByteVector MakeSyntheticBlock(RomBlockCode code) {
@@ -79,15 +81,7 @@ ByteVector MakeSyntheticBlock(RomBlockCode code) {
 }
 
 ByteVector BuildExpectedRomImage(const CPc88Roms& roms, RomFileType type) {
-    CVeltrinDoc doc;
-    for (int area = 0; area < ROM_AREA_COUNT; ++area) {
-        const auto nArea = static_cast<RomArea>(area);
-        for (int i = 0; i < GetAreaBlockCount(nArea); ++i) {
-            const RomBlockCode code = MakeBlockCode(nArea, static_cast<std::uint8_t>(i));
-            doc.StoreBlock(code, roms.GetBlock(code));
-        }
-    }
     ByteVector image;
-    BuildRomImage(doc, type, image);
+    BuildRomImage(roms, type, image);
     return image;
 }

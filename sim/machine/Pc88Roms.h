@@ -4,6 +4,7 @@
 // and the disk unit's ROM (8 KB each), and the two kanji ROMs (128 KB each).
 // An area is its blocks in index order, as the image files hold them.
 
+#include "rom/RomBlockSource.h"
 #include "rom/RomCatalog.h"
 #include "rom/RomFileSet.h"
 
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-class CPc88Roms {
+class CPc88Roms : public CRomBlockSource {
 public:
     // Synthetic content in every area (see MakeSyntheticBlock).
     CPc88Roms();
@@ -28,6 +29,8 @@ public:
 
     // The 8 KB that a request for a valid code brings; empty for any other code.
     ByteVector GetBlock(RomBlockCode code) const;
+    // The same bytes in place, as an image is built from them.
+    std::span<const std::uint8_t> GetCompleteBlock(RomBlockCode code) const override;
 
 private:
     std::array<ByteVector, ROM_AREA_COUNT> m_areas;

@@ -3,9 +3,10 @@
 #include "rom/RomFileSet.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -15,10 +16,28 @@ RomFileType GetAreaFileType(RomArea area) {
     return static_cast<RomFileType>(area);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, ByteVector& bytes, std::string& strError) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+std::string WrongSizeText(const std::filesystem::path& path, RomArea area, std::uintmax_t nSize) {
+    return path.string() + ": " + std::to_string(nSize) + " bytes, but " +
+           GetRomFileName(GetAreaFileType(area)) + " must hold " +
+           std::to_string(CPc88Roms::GetAreaSize(area)) + " bytes";
+}
+
+// Reads an area's file, checking its size before reading: a wrong file, how
+// ever large, costs a stat and no memory.
+bool ReadAreaFile(const std::filesystem::path& path, RomArea area, ByteVector& bytes,
+                  std::string& strError) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        strError = path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         strError = path.string() + ": not a file";
+        return false;
+    }
+    const std::size_t nSize = CPc88Roms::GetAreaSize(area);
+    if (static_cast<std::uintmax_t>(st.st_size) != nSize) {
+        strError = WrongSizeText(path, area, static_cast<std::uintmax_t>(st.st_size));
         return false;
     }
     std::ifstream file(path, std::ios::binary);
@@ -26,9 +45,16 @@ bool ReadWholeFile(const std::filesystem::path& path, ByteVector& bytes, std::st
         strError = path.string() + ": cannot be opened: " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // One byte more than the area shows a file that grew since the stat.
+    bytes.resize(nSize + 1);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (file.bad()) {
         strError = path.string() + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() != nSize) {
+        strError = WrongSizeText(path, area, bytes.size());
         return false;
     }
     return true;
@@ -57,13 +83,7 @@ bool LoadRomFolder(const std::filesystem::path& folder, CPc88Roms& roms,
             continue;
         }
         ByteVector bytes;
-        if (!ReadWholeFile(path, bytes, strError)) {
-            return false;
-        }
-        if (!loaded.SetArea(nArea, bytes)) {
-            strError = path.string() + ": " + std::to_string(bytes.size()) + " bytes, but " +
-                       GetRomFolderFileName(nArea) + " must hold " +
-                       std::to_string(CPc88Roms::GetAreaSize(nArea)) + " bytes";
+        if (!ReadAreaFile(path, nArea, bytes, strError) || !loaded.SetArea(nArea, bytes)) {
             return false;
         }
         names.emplace_back(GetRomFolderFileName(nArea));

@@ -14,7 +14,8 @@
 // Replaces each area of roms whose file is in folder; loadedNames gets the
 // names taken, in area order. False, with roms unchanged and strError naming
 // the folder or the file and the cause, when the folder cannot be read, holds
-// none of the nine files, or a file cannot be read or has the wrong size.
+// none of the nine files, or a file cannot be read or has the wrong size (a
+// size known from the file system before anything is read).
 bool LoadRomFolder(const std::filesystem::path& folder, CPc88Roms& roms,
                    std::vector<std::string>& loadedNames, std::string& strError);
 

@@ -1,6 +1,7 @@
 // The command line: what each form chooses, and every way it is refused.
 
 #include "cli/CliOptions.h"
+#include "VeltrinVersion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ struct CRefusal {
 
 TEST(CliOptionsTest, RefusesWithAUsageError) {
     const CRefusal refusals[] = {
-        {{}, "choose a command: ports, loader, send-loader or receive"},
+        {{},
+         "choose a command: ports, loader, send-loader, receive, check, identify, write or import"},
         {{"dump"}, "not expected: dump"},
         {{"receive", "--all"}, "choose the line with --device PATH|COMn or --simulate"},
         {{"send-loader"}, "choose the line"},
@@ -121,6 +123,44 @@ TEST(CliOptionsTest, RefusesWithAUsageError) {
         EXPECT_EQ(parse.nCode, ExitCode::Usage) << strArgs;
         EXPECT_THAT(parse.strErr, HasSubstr(refusal.pszError)) << strArgs;
         EXPECT_THAT(parse.strOut, IsEmpty()) << strArgs;
+    }
+}
+
+// --timeout takes 0 (for ever) or a finite number of seconds up to an hour,
+// for both commands that wait on the line; anything else gets a short message.
+TEST(CliOptionsTest, TimeoutIsZeroOrFiniteSecondsUpToAnHour) {
+    for (const char* pszCommand : {"receive", "send-loader"}) {
+        const struct {
+            const char* pszValue;
+            std::optional<double> dSeconds; // none: refused
+        } cases[] = {
+            {"0", 0.0},
+            {"2.5", 2.5},
+            {"3600", 3600.0},
+            {"1e10", std::nullopt},
+            {"nan", std::nullopt},
+            {"inf", std::nullopt},
+            {"-1", std::nullopt},
+            {"3600.5", std::nullopt},
+            {"10s", std::nullopt},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(pszCommand) + " --timeout " + c.pszValue);
+            std::vector<const char*> args = {pszCommand, "--device", "COM1", "--timeout",
+                                             c.pszValue};
+            if (std::string_view(pszCommand) == "receive") {
+                args.push_back("--all");
+            }
+            const CParse parse = Parse(args);
+            EXPECT_EQ(parse.nCode, c.dSeconds ? std::nullopt : std::optional(ExitCode::Usage));
+            if (c.dSeconds) {
+                EXPECT_EQ(parse.options.dTimeoutSeconds, *c.dSeconds);
+            } else {
+                EXPECT_THAT(parse.strErr, HasSubstr("--timeout"));
+                EXPECT_THAT(parse.strErr, HasSubstr("0 (wait for ever) to 3600"));
+                EXPECT_LT(parse.strErr.size(), 200u) << parse.strErr;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // veltrin-cli as a user runs it: every exit path, and the receive and send
 // commands over a pseudo-terminal on which the test plays the target machine.
 
+#include "VeltrinVersion.h"
 #include "cli/LoaderCommands.h"
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -10,7 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -116,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"loader", "-o", "DIR/missing/loader.bas"},
                   5,
                   "",
-                  "/missing/loader.bas: cannot write: No such file or directory"}),
+                  "/missing/loader.bas: cannot write: No such file or directory"},
+        CExitPath{"LoaderOntoAFolder", {"loader", "-o", "DIR"}, 5, "", "DIR: cannot write: Is a "},
+        // The ROMs the virtual PC-8801 would serve are wrong: no file was written.
+        CExitPath{"MissingRomFolder",
+                  {"receive", "--simulate", "--roms", "DIR/none", "--all", "--out", "DIR"},
+                  3,
+                  "",
+                  "virtual PC-8801: DIR/none"}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
 
 TEST_F(CliProcessTest, LoaderWritesTheTextAsItIsSent) {
@@ -127,6 +138,39 @@ TEST_F(CliProcessTest, LoaderWritesTheTextAsItIsSent) {
     EXPECT_EQ(Run({"loader", "-o", file.string()}), 0) << m_cli.Err();
     const ByteVector bytes = ReadFile(file);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), GetLoaderSendText());
+}
+
+TEST_F(CliProcessTest, LoaderToDashWritesStandardOutput) {
+    const bool bDashThere = std::filesystem::exists("-");
+    EXPECT_EQ(Run({"loader", "-o", "-"}), 0) << m_cli.Err();
+    EXPECT_EQ(m_cli.Out(), GetLoaderSendText());
+    if (!bDashThere) {
+        EXPECT_FALSE(std::filesystem::exists("-")) << "a file named - was written";
+    }
+}
+
+// A FIFO, or a link to one, stands for a device such as /dev/null or
+// /dev/stdout (which only root could see replaced): written into, never
+// replaced by a plain file.
+TEST_F(CliProcessTest, LoaderWritesIntoAFifoOrALinkToOneAndLeavesThemInPlace) {
+    const std::filesystem::path fifo = m_dir.Path() / "fifo";
+    const std::filesystem::path link = m_dir.Path() / "link";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, link);
+    for (const std::filesystem::path& target : {fifo, link}) {
+        // Open for reading first, so that the writer's open does not wait.
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(Run({"loader", "-o", target.string()}), 0) << m_cli.Err();
+        std::string strRead(GetLoaderSendText().size() + 1, '\0');
+        const ssize_t n = ::read(fd, strRead.data(), strRead.size());
+        ::close(fd);
+        strRead.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        EXPECT_EQ(strRead, GetLoaderSendText()) << target;
+        EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo))) << target;
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << target;
+    }
+    EXPECT_THAT(FilesIn(m_dir.Path()), testing::ElementsAre("fifo", "link"));
 }
 
 TEST_F(CliProcessTest, SendLoaderPutsTheTextOnTheLine) {
@@ -153,7 +197,8 @@ TEST_F(CliProcessTest, ReceiveWritesTheFilesAndListsThem) {
     }
 
     ASSERT_EQ(m_cli.Wait(), 0) << m_cli.Err();
-    EXPECT_THAT(FilesIn(m_dir.Path()), testing::ElementsAre("PC88.FNT", "PC88.ROM"));
+    EXPECT_THAT(FilesIn(m_dir.Path()),
+                testing::ElementsAre(".veltrin-blocks", "PC88.FNT", "PC88.ROM"));
     for (const RomFileType type : {9u, 10u}) {
         ByteVector image;
         ASSERT_TRUE(BuildRomImage(expected, type, image));

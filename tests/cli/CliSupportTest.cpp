@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -157,6 +159,40 @@ TEST(OutputFolderTest, RefusesAFolderThatCannotTakeTheFiles) {
                                                  std::filesystem::perms::owner_exec);
     EXPECT_FALSE(CheckOutputFolder(dir.Path(), {0}, strError));
     EXPECT_THAT(strError, StartsWith(dir.Path().string() + ": cannot write into it: "));
+}
+
+// What would fail only when the files are written, after the whole dump.
+TEST(OutputFolderTest, RefusesAChosenNameTakenByAFolderOrTooLongForTheSystem) {
+    CTempDir dir;
+    std::string strError;
+    std::filesystem::create_directory(dir.Path() / "KANJI2.ROM");
+    EXPECT_TRUE(CheckOutputFolder(dir.Path(), {7}, strError)) << strError;
+    EXPECT_FALSE(CheckOutputFolder(dir.Path(), {7, 8}, strError));
+    EXPECT_EQ(strError, (dir.Path() / "KANJI2.ROM").string() + ": cannot write: Is a directory");
+
+    // A folder whose path leaves room for the name "N88.ROM" (or not even
+    // that) but not for the writing's temporary name beside it.
+    for (const std::size_t nSpare : {12u, 4u}) {
+        std::filesystem::path deep = dir.Path();
+        const std::size_t nLength = PATH_MAX - nSpare;
+        while (deep.string().size() < nLength) {
+            const std::size_t nPart =
+                std::min<std::size_t>(200, nLength - deep.string().size() - 1);
+            deep /= std::string(std::max<std::size_t>(nPart, 1), 'd');
+            std::filesystem::create_directory(deep);
+        }
+        EXPECT_FALSE(CheckOutputFolder(deep, {0}, strError)) << deep.string().size();
+        EXPECT_THAT(strError, HasSubstr("N88.ROM: cannot write: File name too long"));
+    }
+
+    // The checks leave nothing behind.
+    EXPECT_TRUE(CheckOutputFolder(dir.Path(), {0, 1, 9, 14}, strError)) << strError;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, testing::ElementsAre("KANJI2.ROM", std::string(200, 'd')));
 }
 
 TEST(CliLineTest, DeviceNamesAndSpeeds) {

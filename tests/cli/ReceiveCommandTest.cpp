@@ -1,6 +1,6 @@
-// The receive command's loop in-process, against a scripted target: the
-// algorithm shared with the GUI, and the retries, time-out, verification and
-// Ctrl-C that the CLI adds.
+// The receive command's loop in-process, against a scripted target and on a
+// fake clock: the algorithm shared with the GUI, and the retries, time-out,
+// verification and Ctrl-C that the CLI adds. Every wait ends.
 
 #include "cli/ReceiveCommand.h"
 #include "rom/RomSetKind.h"
@@ -40,17 +40,18 @@ protected:
     ReceiveCommandTest() {
         m_doc.SetOutputDirectory(m_dir.Path());
         m_target.m_hNotifyWnd = &m_loop;
+        m_target.m_pClock = &m_clock;
         m_job.strDevice = "/dev/ttyFAKE";
-        // Short waits: the scripted target never leaves the line busy.
-        m_job.quietTime = std::chrono::milliseconds(20);
-        m_job.dTimeoutSeconds = 0.2;
+        m_job.dTimeoutSeconds = 2;
         // It answers a line per wake-up, so that "ABORT" can come between two.
         m_job.takeInterval = {};
     }
 
     ExitCode Run(std::vector<RomFileType> types) {
         m_job.fileTypes = std::move(types);
-        return RunReceive(m_doc, m_target, m_loop, m_console, m_job);
+        const ExitCode nCode = RunReceive(m_doc, m_target, m_loop, m_console, m_job, m_clock);
+        EXPECT_FALSE(m_clock.m_bRanOut) << "the command would have waited for ever";
+        return nCode;
     }
 
     std::vector<std::string> WrittenFiles() const {
@@ -65,6 +66,7 @@ protected:
     CTempDir m_dir;
     CVeltrinDoc m_doc;
     CEventLoop m_loop;
+    CFakeWaitClock m_clock;
     CScriptedTarget m_target;
     std::ostringstream m_out;
     std::ostringstream m_err;
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         CStopCase{"FlippedByte", TargetFault::FlippedByte, ExitCode::Transfer,
                   "/dev/ttyFAKE: block 0002 (N88): bad checksum", 1},
         CStopCase{"Silence", TargetFault::Silent, ExitCode::Transfer,
-                  "block 0002 (N88): no answer from the target machine for 0.2 s", 1},
+                  "block 0002 (N88): no answer from the target machine for 2 s", 1},
         // The block is not stored as the one its header names: 0003 is asked for later.
         CStopCase{"WrongHeader", TargetFault::WrongHeader, ExitCode::Transfer,
                   "/dev/ttyFAKE: block 0002 (N88): the answer came as block 0003 (N88)", 0},
@@ -174,6 +176,84 @@ INSTANTIATE_TEST_SUITE_P(
         CStopCase{"CtrlC", TargetFault::Interrupt, ExitCode::Interrupted,
                   "interrupted at block 0002 (N88); ABORT sent", 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
+
+// The outcomes of a line that never finishes a wait by itself: each ends,
+// and says what happened.
+struct CEndlessCase {
+    const char* pszName;
+    TargetFault nFault;
+    int nRetries;
+    ExitCode nExpected;
+    std::vector<const char*> messages;
+    std::vector<const char*> absent;
+};
+
+class ReceiveEndlessTest : public ReceiveCommandTest,
+                           public ::testing::WithParamInterface<CEndlessCase> {};
+
+TEST_P(ReceiveEndlessTest, EndsAndSaysWhatHappened) {
+    m_job.nRetries = GetParam().nRetries;
+    m_target.SetFault(2, GetParam().nFault);
+
+    EXPECT_EQ(Run({11}), GetParam().nExpected) << m_err.str();
+
+    for (const char* pszMessage : GetParam().messages) {
+        EXPECT_THAT(m_err.str(), HasSubstr(pszMessage));
+    }
+    for (const char* pszMessage : GetParam().absent) {
+        EXPECT_THAT(m_err.str(), Not(HasSubstr(pszMessage)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveEndlessTest,
+    ::testing::Values(
+        // Empty data lines carry no byte: they do not keep the block alive.
+        CEndlessCase{"EmptyLinesOnceASecond",
+                     TargetFault::Trickle,
+                     0,
+                     ExitCode::Transfer,
+                     {"/dev/ttyFAKE: block 0002 (N88): no new byte of the block for 2 s; no file "
+                      "written"},
+                     {}},
+        // A line that never goes quiet after "ABORT" does not hold the command.
+        CEndlessCase{"BytesAfterAbort",
+                     TargetFault::Babble,
+                     0,
+                     ExitCode::Transfer,
+                     {"block 0002 (N88): bad data",
+                      "the line is still busy 1.252 s after ABORT; not waiting longer"},
+                     {}},
+        // The machine stops for longer than the time-out and answers the PC's
+        // "ABORT" only after the next request went out: that "ABORT" is the
+        // answer, and the block is asked again.
+        CEndlessCase{"LateAnswerToTheAbort",
+                     TargetFault::Stall,
+                     3,
+                     ExitCode::Success,
+                     {"block 0002 (N88): no answer from the target machine for 2 s; requesting "
+                      "it again (retry 1 of 3)"},
+                     {"abandoned", "retry 2"}},
+        // XOFF holds the PC's output: the "ABORT" of Ctrl-C cannot leave, and
+        // the command says so instead of claiming it went out.
+        CEndlessCase{"CtrlCWhileOutputIsHeld",
+                     TargetFault::HoldAndInterrupt,
+                     3,
+                     ExitCode::Interrupted,
+                     {"interrupted at block 0002 (N88); ABORT could not be sent"},
+                     {"ABORT sent"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
+
+TEST_F(ReceiveCommandTest, ALateAnswerToTheAbortCostsNoRetryAndLosesNoBlock) {
+    m_target.SetFault(2, TargetFault::Stall);
+
+    ASSERT_EQ(Run({11}), ExitCode::Success) << m_err.str();
+
+    // The request that met the held-up machine was lost; the next one was served.
+    EXPECT_THAT(m_target.m_requests, ElementsAre(0x0000, 0x0001, 0x0002, 0x0002, 0x0003));
+    EXPECT_EQ(m_target.m_nLostRequests, 1);
+    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), BuildExpectedRomImage(m_target.m_roms, 11));
+}
 
 TEST_F(ReceiveCommandTest, GivesUpWhenTheRetriesOfOneBlockAreSpent) {
     for (int nAnswer = 0; nAnswer < 4; ++nAnswer) {

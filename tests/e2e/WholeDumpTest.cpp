@@ -106,7 +106,7 @@ TEST_F(WholeDumpTest, TheMainJobOnTheVirtualMachine) {
                                         "three times"));
     EXPECT_THAT(m_cli->Out(),
                 HasSubstr("all 15 files equal the images built from the virtual PC-8801's ROMs"));
-    EXPECT_EQ(FilesIn(m_out.Path()).size(), 15u);
+    EXPECT_EQ(FilesIn(m_out.Path()).size(), 15u + 1); // and the block journal
     EXPECT_EQ(ReadFileBytes(m_out.Path() / "PC88.ROM"), IndependentImage(CPc88Roms(), 9));
 }
 

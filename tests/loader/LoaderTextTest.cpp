@@ -123,13 +123,13 @@ TEST(LoaderTextTest, StatementsFollowInTheirOrderWithTheirLiterals) {
         "A=USR0(ROMKIND)",
         "PRINT #1,\"ROM:\"+RIGHT$(\"000\"+HEX$(ROMKIND),4)",
         "PRINT \"Transfering...\"",
-        "WHILE I<&H2000",
+        "WHILE I<&H2000 AND QUIT=0",
         "ADR=&HC000+I",
         "SUM=(SUM+USR1(ADR)) MOD 256",
         "I=I+16",
-        "IF ABORT<>0 THEN GOTO *TRANSABORT",
-        "IF INKEY$=CHR$(&H1B) THEN GOTO *TRANSABORT",
+        "IF ABORT<>0 THEN QUIT=1 ELSE IF INKEY$=CHR$(&H1B) THEN QUIT=1",
         "WEND",
+        "IF QUIT<>0 THEN GOTO *TRANSABORT",
         "PRINT #1,RIGHT$(\"0\"+HEX$(SUM),2)",
         "GOTO *WAITLOOP",
         "*TRANSABORT",
@@ -148,6 +148,25 @@ TEST(LoaderTextTest, StatementsFollowInTheirOrderWithTheirLiterals) {
     }
     ASSERT_EQ(nNext, expected.size()) << "missing or out of order: " << expected[nNext];
     EXPECT_EQ(Statement(lines[lines.size() - 2]), "RETURN") << "the handler ends the program";
+}
+
+// A jump out of a WHILE leaves its entry on BASIC's stack: a loader that
+// did so on every abort would stop with "Out of memory" after a few hundred.
+TEST(LoaderTextTest, EveryLoopEndsThroughItsWend) {
+    const std::vector<std::string> lines = SplitLoaderLines(GetLoaderText());
+    int nDepth = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string strStatement = Statement(lines[i]);
+        if (strStatement.starts_with("WHILE ")) {
+            ++nDepth;
+        } else if (strStatement == "WEND") {
+            --nDepth;
+        } else if (nDepth > 0) {
+            EXPECT_EQ(strStatement.find("GOTO"), std::string::npos)
+                << "jumps out of a loop: " << lines[i];
+        }
+    }
+    EXPECT_EQ(nDepth, 0);
 }
 
 TEST(LoaderTextTest, TheWholeTextIsSent) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -37,10 +39,31 @@ std::vector<fs::path> DirEntries(const fs::path& dir) {
     return names;
 }
 
-// Accepts the first nLimit bytes, then reports a full disk.
-class CFillingWriter : public CRomFileWriter {
+// How the writer gets its temporary file.
+enum class TemporaryKind { Unnamed, Named };
+
+// The system's writer, or one on a file system without unnamed files.
+class CTestWriter : public CRomFileWriter {
 public:
-    explicit CFillingWriter(std::size_t nLimit) : m_nLeft(nLimit) {}
+    explicit CTestWriter(TemporaryKind kind) : m_kind(kind) {}
+
+protected:
+    int OpenUnnamedFile(const fs::path& dir) override {
+        if (m_kind == TemporaryKind::Named) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return CRomFileWriter::OpenUnnamedFile(dir);
+    }
+
+private:
+    TemporaryKind m_kind;
+};
+
+// Accepts the first nLimit bytes, then reports a full disk.
+class CFillingWriter : public CTestWriter {
+public:
+    CFillingWriter(std::size_t nLimit, TemporaryKind kind) : CTestWriter(kind), m_nLeft(nLimit) {}
 
 protected:
     ssize_t WriteSome(int fd, const std::uint8_t* pData, std::size_t nSize) override {
@@ -50,12 +73,32 @@ protected:
         }
         const std::size_t n = std::min(nSize, m_nLeft);
         m_nLeft -= n;
-        return CRomFileWriter::WriteSome(fd, pData, n);
+        return CTestWriter::WriteSome(fd, pData, n);
     }
 
 private:
     std::size_t m_nLeft;
 };
+
+// Writes half of what it is given, then the process is killed.
+class CKilledWriter : public CRomFileWriter {
+protected:
+    ssize_t WriteSome(int fd, const std::uint8_t* pData, std::size_t nSize) override {
+        CRomFileWriter::WriteSome(fd, pData, nSize / 2);
+        ::raise(SIGKILL);
+        return -1;
+    }
+};
+
+// Whether the file system under dir offers unnamed files.
+bool HasUnnamedFiles(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 class RomFileWrite : public testing::Test {
 protected:
@@ -145,16 +188,46 @@ TEST_F(RomFileWrite, DiskFullPartWayKeepsTheOldFile) {
     const fs::path path = m_dir.Path() / "KANJI1.ROM";
     const std::string strOld = "previous kanji rom";
     WriteText(path, strOld);
-    for (std::size_t limit :
-         {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{131071}}) {
-        m_reports.clear();
-        m_doc.SetFileWriter(std::make_unique<CFillingWriter>(limit));
-        EXPECT_FALSE(m_doc.WriteRomFile(7)) << limit;
-        ExpectOneReportFor(path);
-        EXPECT_NE(m_reports[0].strCause.find("No space"), std::string::npos);
-        EXPECT_EQ(ReadFile(path), ByteVector(strOld.begin(), strOld.end()));
-        EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"KANJI1.ROM"});
+    for (const TemporaryKind kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
+        for (std::size_t limit :
+             {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{131071}}) {
+            m_reports.clear();
+            m_doc.SetFileWriter(std::make_unique<CFillingWriter>(limit, kind));
+            EXPECT_FALSE(m_doc.WriteRomFile(7)) << limit;
+            ExpectOneReportFor(path);
+            EXPECT_NE(m_reports[0].strCause.find("No space"), std::string::npos);
+            EXPECT_EQ(ReadFile(path), ByteVector(strOld.begin(), strOld.end()));
+            EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"KANJI1.ROM"});
+        }
     }
+}
+
+TEST_F(RomFileWrite, BothKindsOfTemporaryFileReplaceTheOldFileAndLeaveNothingElse) {
+    const fs::path path = m_dir.Path() / "N88.ROM";
+    ByteVector expected;
+    ASSERT_TRUE(BuildRomImage(m_doc, 0, expected));
+    for (const TemporaryKind kind : {TemporaryKind::Unnamed, TemporaryKind::Named}) {
+        WriteText(path, "old");
+        m_doc.SetFileWriter(std::make_unique<CTestWriter>(kind));
+        ASSERT_TRUE(m_doc.WriteRomFile(0));
+        EXPECT_TRUE(ReadFile(path) == expected);
+        EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"N88.ROM"});
+    }
+    EXPECT_TRUE(m_reports.empty());
+}
+
+// A temporary file gets its name only once complete: a process killed while
+// writing leaves the old file and nothing else in the folder.
+TEST_F(RomFileWrite, AProcessKilledWhileWritingLeavesOnlyTheOldFile) {
+    if (!HasUnnamedFiles(m_dir.Path())) {
+        GTEST_SKIP() << "the file system has no unnamed files; the named temporary file stays";
+    }
+    const fs::path path = m_dir.Path() / "N80.ROM";
+    WriteText(path, "old");
+    m_doc.SetFileWriter(std::make_unique<CKilledWriter>());
+    EXPECT_EXIT(m_doc.WriteRomFile(1), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"N80.ROM"});
+    EXPECT_EQ(ReadFile(path), (ByteVector{'o', 'l', 'd'}));
 }
 
 } // namespace

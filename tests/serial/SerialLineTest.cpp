@@ -1,7 +1,7 @@
 // The flag tables of Open and their termios form.
 
-#include "serial/SerialTermios.h"
 #include "serial/SerialFlags.h"
+#include "serial/SerialTermios.h"
 #include "tests/serial/SerialTestSupport.h"
 
 #include <gtest/gtest.h>

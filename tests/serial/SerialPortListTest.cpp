@@ -1,104 +1,59 @@
 // ListSerialPorts over a sysfs tree built the way Linux lays it out.
 
 #include "serial/SerialPortList.h"
-#include "tests/support/TempDir.h"
+#include "tests/serial/FakeSerialTree.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <grp.h>
+#include <map>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+std::string GroupNameOf(unsigned nGid) {
+    const group* pGroup = ::getgrgid(nGid);
+    return pGroup ? pGroup->gr_name : std::to_string(nGid);
+}
+
 class SerialPortList : public testing::Test {
 protected:
     void SetUp() override {
-        m_scan.sysClassTty = Root() / "sys/class/tty";
-        m_scan.devDir = Root() / "dev";
-        m_scan.byIdDir = Root() / "dev/serial/by-id";
-        m_scan.probeUart = [this](const std::string& strDevice) -> std::optional<bool> {
+        m_tree.Scan().probeUart = [this](const std::string& strDevice) -> std::optional<bool> {
             m_probed.insert(fs::path(strDevice).filename().string());
             const auto found = m_probeAnswers.find(fs::path(strDevice).filename().string());
             return found == m_probeAnswers.end() ? std::nullopt : found->second;
         };
-        fs::create_directories(m_scan.sysClassTty);
-        fs::create_directories(m_scan.byIdDir);
     }
-    fs::path Root() const { return m_dir.Path(); }
+    fs::path Root() const { return m_tree.Root(); }
+    std::vector<CSerialPortInfo> List() { return ListSerialPorts(m_tree.Scan()); }
 
     static void WriteFile(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text << "\n";
+        CFakeSerialTree::WriteFile(file, text);
     }
-    // A driver link as sysfs has it: <device>/driver -> /sys/bus/<bus>/drivers/<name>.
     void SetDriver(const fs::path& deviceDir, const std::string& bus, const std::string& name) {
-        const fs::path driver = Root() / "sys/bus" / bus / "drivers" / name;
-        fs::create_directories(driver);
-        fs::create_symlink(driver, deviceDir / "driver");
+        m_tree.SetDriver(deviceDir, bus, name);
     }
-    // The tty's class directory under deviceDir, linked from /sys/class/tty.
-    // Without a device (virtual terminals) there is no device link.
     fs::path AddTty(const std::string& name, const std::optional<fs::path>& deviceDir) {
-        const fs::path classDir =
-            deviceDir ? *deviceDir / "tty" / name : Root() / "sys/devices/virtual/tty" / name;
-        fs::create_directories(classDir);
-        if (deviceDir) {
-            fs::create_symlink(*deviceDir, classDir / "device");
-        }
-        fs::create_symlink(classDir, m_scan.sysClassTty / name);
-        WriteFile(Root() / "dev" / name, "");
-        return classDir;
+        return m_tree.AddTty(name, deviceDir);
     }
-    // A USB device with one interface; the tty hangs off the interface (ACM)
-    // or off a usb-serial port device under it (ttyUSB).
     fs::path AddUsbDevice(const std::string& busId, const std::string& vid, const std::string& pid,
                           const std::string& manufacturer, const std::string& product,
                           const std::string& serial) {
-        const fs::path usb = Root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / busId;
-        WriteFile(usb / "idVendor", vid);
-        WriteFile(usb / "idProduct", pid);
-        if (!manufacturer.empty()) {
-            WriteFile(usb / "manufacturer", manufacturer);
-        }
-        if (!product.empty()) {
-            WriteFile(usb / "product", product);
-        }
-        if (!serial.empty()) {
-            WriteFile(usb / "serial", serial);
-        }
-        return usb;
+        return m_tree.AddUsbDevice(busId, vid, pid, manufacturer, product, serial);
     }
     void AddUsbSerial(const std::string& name, const std::string& busId, const std::string& vid,
                       const std::string& pid, const std::string& driver,
                       const std::string& product) {
-        const fs::path usb = AddUsbDevice(busId, vid, pid, "", product, "");
-        const fs::path port = usb / (busId + ":1.0") / name;
-        fs::create_directories(port);
-        SetDriver(port, "usb-serial", driver);
-        AddTty(name, port);
+        m_tree.AddUsbSerial(name, busId, vid, pid, driver, product);
     }
-    // A UART port as Linux 6.5 and later register it: hardware device, then
-    // serial-base ctrl and port devices, then the tty with its "type".
     fs::path AddUart(const std::string& name, const fs::path& hardware, const std::string& bus,
                      const std::string& driver, const std::optional<std::string>& type) {
-        fs::create_directories(hardware);
-        if (!fs::exists(hardware / "driver")) {
-            SetDriver(hardware, bus, driver);
-        }
-        const fs::path ctrl = hardware / (hardware.filename().string() + ":0");
-        const fs::path port = ctrl / (hardware.filename().string() + ":0." + name.substr(4));
-        fs::create_directories(port);
-        if (!fs::exists(ctrl / "driver")) {
-            SetDriver(ctrl, "serial-base", "ctrl");
-        }
-        SetDriver(port, "serial-base", "port");
-        const fs::path classDir = AddTty(name, port);
-        if (type) {
-            WriteFile(classDir / "type", *type);
-        }
-        return classDir;
+        return m_tree.AddUart(name, hardware, bus, driver, type);
     }
     std::vector<std::string> Names(const std::vector<CSerialPortInfo>& ports) const {
         std::vector<std::string> names;
@@ -108,8 +63,7 @@ protected:
         return names;
     }
 
-    CTempDir m_dir;
-    CSerialPortScan m_scan;
+    CFakeSerialTree m_tree;
     std::map<std::string, std::optional<bool>> m_probeAnswers;
     std::set<std::string> m_probed;
 };
@@ -137,7 +91,7 @@ TEST_F(SerialPortList, UsbAdaptersFirstThenRealUartsWithoutPhantomsOrVirtualTerm
     AddTty("console", std::nullopt);
     AddTty("ptmx", std::nullopt);
 
-    const auto ports = ListSerialPorts(m_scan);
+    const auto ports = List();
     EXPECT_EQ(Names(ports), (std::vector<std::string>{"ttyACM0", "ttyUSB0", "ttyUSB2", "ttyUSB10",
                                                       "ttyS0", "ttyS3", "ttyS4"}));
     // Only ttyS entries whose type sysfs does not show are opened to ask.
@@ -147,9 +101,9 @@ TEST_F(SerialPortList, UsbAdaptersFirstThenRealUartsWithoutPhantomsOrVirtualTerm
 TEST_F(SerialPortList, AUsbAdapterCarriesItsIdsNamesDriverAndById) {
     AddUsbSerial("ttyUSB0", "1-1", "0403", "6001", "ftdi_sio", "FT232R USB UART");
     fs::create_symlink("../../ttyUSB0",
-                       m_scan.byIdDir / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+                       m_tree.Scan().byIdDir / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 
-    const auto ports = ListSerialPorts(m_scan);
+    const auto ports = List();
     ASSERT_EQ(ports.size(), 1U);
     const CSerialPortInfo& p = ports[0];
     EXPECT_EQ(p.strDevice, (Root() / "dev/ttyUSB0").string());
@@ -159,7 +113,7 @@ TEST_F(SerialPortList, AUsbAdapterCarriesItsIdsNamesDriverAndById) {
     EXPECT_EQ(p.nProductId, 0x6001);
     EXPECT_EQ(p.strProduct, "FT232R USB UART");
     EXPECT_EQ(p.strById,
-              (m_scan.byIdDir / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string());
+              (m_tree.Scan().byIdDir / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string());
     EXPECT_EQ(p.GetDescription(), p.strDevice + ": FT232R USB UART (USB 0403:6001, ftdi_sio)");
 }
 
@@ -170,7 +124,7 @@ TEST_F(SerialPortList, AnAcmDeviceIsUsbWithTheInterfacesDriver) {
     SetDriver(acm, "usb", "cdc_acm");
     AddTty("ttyACM0", acm);
 
-    const auto ports = ListSerialPorts(m_scan);
+    const auto ports = List();
     ASSERT_EQ(ports.size(), 1U);
     EXPECT_EQ(ports[0].strDriver, "cdc_acm");
     EXPECT_EQ(ports[0].strManufacturer, "Arduino (www.arduino.cc)");
@@ -183,7 +137,7 @@ TEST_F(SerialPortList, AnAcmDeviceIsUsbWithTheInterfacesDriver) {
 
 TEST_F(SerialPortList, AMainboardPortNamesItsComNumberAndTheHardwaresDriver) {
     AddUart("ttyS0", Root() / "sys/devices/pnp0/00:05", "pnp", "serial", "4");
-    const auto ports = ListSerialPorts(m_scan);
+    const auto ports = List();
     ASSERT_EQ(ports.size(), 1U);
     EXPECT_FALSE(ports[0].bUsb);
     EXPECT_EQ(ports[0].strDriver, "serial"); // not serial-base's "port"
@@ -191,8 +145,79 @@ TEST_F(SerialPortList, AMainboardPortNamesItsComNumberAndTheHardwaresDriver) {
 }
 
 TEST_F(SerialPortList, NoSysfsMeansNoPorts) {
-    m_scan.sysClassTty = Root() / "nowhere";
-    EXPECT_TRUE(ListSerialPorts(m_scan).empty());
+    m_tree.Scan().sysClassTty = Root() / "nowhere";
+    EXPECT_TRUE(List().empty());
+}
+
+// The chip each adapter's ids or driver imply, and the FTDI latency timer.
+TEST_F(SerialPortList, NamesTheChipFamilyAndTheFtdiLatencyTimer) {
+    m_tree.AddUsbSerial("ttyUSB0", "1-1", "0403", "6001", "ftdi_sio", "FT232R USB UART", 16);
+    m_tree.AddUsbSerial("ttyUSB1", "1-2", "1a86", "7523", "ch341-uart", "USB Serial");
+    m_tree.AddUsbSerial("ttyUSB2", "1-3", "067b", "2303", "pl2303", "USB-Serial Controller");
+    m_tree.AddUsbSerial("ttyUSB3", "1-4", "10c4", "ea60", "cp210x", "CP2102 USB to UART");
+    m_tree.AddAcm("ttyACM0", "1-5", "2341", "0043", "Arduino", "85");
+    AddUart("ttyS0", Root() / "sys/devices/pnp0/00:05", "pnp", "serial", "4");
+    AddUart("ttyS1", Root() / "sys/devices/platform/serial8250", "platform", "serial8250", "0");
+
+    const auto ports = List();
+    std::map<std::string, std::string> families;
+    for (const CSerialPortInfo& p : ports) {
+        families[p.strName] = p.strChipFamily;
+        EXPECT_EQ(p.nLatencyTimerMs.has_value(), p.strName == "ttyUSB0") << p.strName;
+    }
+    EXPECT_EQ(families, (std::map<std::string, std::string>{{"ttyACM0", "CDC-ACM"},
+                                                            {"ttyUSB0", "FTDI"},
+                                                            {"ttyUSB1", "CH340/CH341"},
+                                                            {"ttyUSB2", "PL2303"},
+                                                            {"ttyUSB3", "CP210x"},
+                                                            {"ttyS0", "on-board 16550"}}));
+    EXPECT_EQ(ports[1].nLatencyTimerMs, 16);
+    EXPECT_EQ(ports[1].strLatencyTimerFile,
+              (m_tree.Scan().usbSerialDir / "ttyUSB0/latency_timer").string());
+    // A by-id name leads to the same timer.
+    fs::create_symlink("../../ttyUSB0", m_tree.Scan().byIdDir / "usb-FTDI_FT232R-if00-port0");
+    std::string strFile;
+    EXPECT_EQ(ReadLatencyTimer((m_tree.Scan().byIdDir / "usb-FTDI_FT232R-if00-port0").string(),
+                               strFile, m_tree.Scan()),
+              16);
+    EXPECT_EQ(ReadLatencyTimer((Root() / "dev/ttyUSB1").string(), strFile, m_tree.Scan()),
+              std::nullopt);
+}
+
+// Access by the mode bits for a user who is not root, and the processes that
+// have a device open (but not this one), only when asked.
+TEST_F(SerialPortList, TellsWhoMayOpenADeviceAndWhoHoldsIt) {
+    m_tree.AddUsbSerial("ttyUSB0", "1-1", "0403", "6001", "ftdi_sio", "FT232R USB UART");
+    m_tree.AddAcm("ttyACM0", "1-5", "2341", "0043", "Arduino", "85");
+    constexpr unsigned DIALOUT = 20;
+    for (const char* pszName : {"ttyUSB0", "ttyACM0"}) {
+        ASSERT_EQ(::chown((Root() / "dev" / pszName).c_str(), 0, DIALOUT), 0);
+        fs::permissions(Root() / "dev" / pszName, fs::perms(0660));
+    }
+    m_tree.AddHolder(4242, "minicom", "ttyACM0");
+    m_tree.AddHolder(777, "veltrin-cli", "ttyACM0"); // this process
+    m_tree.Scan().nSelfPid = 777;
+    m_tree.Scan().identity = {1000, {1000, DIALOUT}};
+
+    auto ports = List();
+    ASSERT_EQ(ports.size(), 2U);
+    EXPECT_TRUE(ports[0].holders.empty()) << "looked at /proc without being asked";
+
+    m_tree.Scan().bExamineUse = true;
+    ports = List();
+    ASSERT_EQ(Names(ports), (std::vector<std::string>{"ttyACM0", "ttyUSB0"}));
+    EXPECT_TRUE(ports[0].bMayOpen);
+    EXPECT_EQ(ports[0].holders, (std::vector<CPortHolder>{{4242, "minicom"}}));
+    EXPECT_TRUE(ports[1].holders.empty());
+
+    m_tree.Scan().identity = {1000, {1000}}; // not in the device's group
+    ports = List();
+    EXPECT_FALSE(ports[0].bMayOpen);
+    EXPECT_FALSE(ports[1].bMayOpen);
+    EXPECT_EQ(ports[1].strGroup, GroupNameOf(DIALOUT));
+
+    m_tree.Scan().identity = {0, {0}}; // root opens anything
+    EXPECT_TRUE(List()[1].bMayOpen);
 }
 
 // On the machine running the tests: whatever is there, every entry is a

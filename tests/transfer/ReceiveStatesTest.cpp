@@ -165,16 +165,22 @@ TEST(ReceiveStates, HeadersAcceptedAndRefused) {
     }
 }
 
-TEST(ReceiveStates, ABlockOfAnotherCodeIsStoredUnderItsOwnCode) {
+// One damaged header digit makes another valid code, and the checksum covers
+// only the data: such an answer is not stored, and the block is asked again.
+TEST(ReceiveStates, ABlockUnderAnotherCodeIsNotStoredAndTheRequestedOneIsAskedAgain) {
     CStateRig rig;
     rig.m_ctl.ReceiveRom({KANJI1_ROM});
     ASSERT_EQ(rig.m_port.TakeSent(), "ROM:0700\r\n");
     rig.Feed(BlockText(0x0701));
-    EXPECT_EQ(rig.m_doc.GetBlock(7, 1), PatternBlock(0x0701));
+    EXPECT_FALSE(rig.m_doc.HasBlock(0x0701));
     EXPECT_FALSE(rig.m_doc.HasBlock(0x0700));
-    EXPECT_EQ(rig.m_ctl.GetPendingBlocks().count(0x0701), 0u);
-    EXPECT_EQ(rig.m_port.TakeSent(), "ROM:0700\r\n"); // the requested block is asked again
+    EXPECT_EQ(rig.m_ctl.GetPendingBlocks().count(0x0701), 1u);
+    EXPECT_EQ(rig.m_port.TakeSent(), "ROM:0700\r\n");
     EXPECT_EQ(rig.CurrentState(), StateKind::Header);
+    EXPECT_TRUE(rig.m_ctl.GetReceiveBuffer().empty());
+    EXPECT_TRUE(rig.m_ctl.m_messages.empty());
+    EXPECT_TRUE(rig.m_ctl.m_ends.empty());
+    EXPECT_TRUE(rig.m_ctl.IsReceiving());
 }
 
 TEST(ReceiveStates, LowerCaseAbortIsABadLine) {

@@ -225,6 +225,57 @@ TEST_F(TransferController, APortFailureWhileIdleIsReported) {
     EXPECT_TRUE(m_ctl.m_ends.empty());
 }
 
+// A peer that answers "ROM:0000" with the header of block 0001 and block
+// 0000's data and sum: nothing is kept under 0001, 0000 is asked again, and
+// the image written at the end is the machine's.
+TEST_F(TransferController, AnAnswerUnderAnotherCodeNeverMakesAWrongImage) {
+    m_ctl.ReceiveRom({N88_ROM});
+    ASSERT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+    const ByteVector block0 = PatternBlock(0x0000);
+    Feed(HeaderLine(0x0001) + DataLines(block0) + CheckSumLine(block0));
+    EXPECT_FALSE(m_doc.HasBlock(0x0001));
+    EXPECT_EQ(m_ctl.GetPendingBlocks().size(), 4u);
+
+    EXPECT_EQ(AnswerRequests(), (std::vector<RomBlockCode>{0x0000, 0x0001, 0x0002, 0x0003}));
+    ExpectCompleted();
+    ExpectFileWritten(N88_ROM);
+}
+
+// After the PC's "ABORT" a target that was held up may still send the rest of
+// the abandoned block and its "ABORT" when the next request is already out.
+TEST_F(TransferController, TheLateAnswerToThePcsAbortIsNotTheTargetAbandoningTheNextBlock) {
+    m_ctl.ReceiveRom({N88_ROM});
+    Feed(HeaderLine(0x0000) + "0G\r\n"); // a bad line: "ABORT" goes out
+    ASSERT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::BadData});
+    EXPECT_TRUE(m_ctl.IsAbortUnanswered());
+
+    m_ctl.ReceiveRom({N88_ROM});
+    Feed("ABORT\r\n");
+    EXPECT_EQ(m_ctl.m_ends.back(), TransferEnd::AbortAnswered);
+    EXPECT_EQ(m_ctl.m_messages.size(), 1u); // only the bad line's
+
+    // Answered: an "ABORT" in place of the next header is the target's own again.
+    m_ctl.ReceiveRom({N88_ROM});
+    Feed("ABORT\r\n");
+    EXPECT_EQ(m_ctl.m_ends.back(), TransferEnd::TargetAborted);
+}
+
+TEST_F(TransferController, AnAbortAnswerInTheIdleStateOrAHeaderSettlesThePcsAbort) {
+    m_ctl.ReceiveRom({N88_ROM});
+    m_ctl.OnReceiveCancel();
+    EXPECT_TRUE(m_ctl.IsAbortUnanswered());
+    Feed("ABORT\r\n");
+    EXPECT_FALSE(m_ctl.IsAbortUnanswered());
+
+    m_ctl.ReceiveRom({N88_ROM});
+    m_ctl.OnReceiveCancel();
+    m_ctl.ReceiveRom({N88_ROM});
+    Feed(HeaderLine(0x0000)); // it had finished: it serves the new request
+    EXPECT_FALSE(m_ctl.IsAbortUnanswered());
+    Feed("00\r\nABORT\r\n"); // ESC at the machine
+    EXPECT_EQ(m_ctl.m_ends.back(), TransferEnd::TargetAborted);
+}
+
 // A front end may hold a block back, for example to receive it twice and
 // compare: a code left pending is simply requested again.
 class CHoldingController : public CRecordingController {

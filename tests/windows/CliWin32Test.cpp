@@ -1,13 +1,16 @@
 // The CLI's Windows files: digests from zlib and bcrypt, the output folder's
 // checks with the read-only attribute, UTF-8 paths through the wide API,
-// Ctrl-C through the console handler, and --simulate refused.
+// Ctrl-C through the console handler, --simulate refused, the loader into a
+// device, and the modem lines.
 
 #include "cli/CliLine.h"
 #include "cli/CliMain.h"
 #include "cli/EventLoop.h"
 #include "cli/FileDigest.h"
+#include "cli/LoaderCommands.h"
 #include "cli/OutputFolder.h"
 #include "rom/Utf8Path.h"
+#include "serial/ModemLines.h"
 #include "tests/support/TempDir.h"
 
 #include <windows.h>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -71,6 +75,45 @@ TEST(OutputFolderWin32Test, ReadOnlyAttributeMissingFolderAndFile) {
     EXPECT_THAT(strError, testing::StartsWith(PathToUtf8(dir.Path() / "missing") + ": "));
     EXPECT_FALSE(CheckOutputFolder(disk, {0}, strError));
     EXPECT_EQ(strError, PathToUtf8(disk) + ": not a folder");
+
+    // A folder under a chosen file's name shows before the dump, not after it.
+    std::filesystem::remove(disk);
+    std::filesystem::create_directory(disk);
+    EXPECT_FALSE(CheckOutputFolder(japanese, {DISK_ROM}, strError));
+    EXPECT_THAT(strError, testing::StartsWith(PathToUtf8(disk) + ": cannot write: "));
+}
+
+// NUL is a device: the loader goes into it as it is, and a plain file beside
+// it is still replaced whole.
+TEST(CliWin32Test, LoaderIntoADeviceOrAFile) {
+    CTempDir dir;
+    const std::filesystem::path file = dir.Path() / "loader.txt";
+    const std::string strFile = PathToUtf8(file);
+    for (const char* pszTarget : {"NUL", strFile.c_str()}) {
+        const char* argv[] = {"veltrin-cli", "loader", "-o", pszTarget};
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(4, argv, out, err, false), ExitCode::Success) << pszTarget << err.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string strWritten{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(strWritten, std::string(GetLoaderSendText()));
+}
+
+// A handle that is no COM port has no modem lines, and says why.
+TEST(ModemLinesWin32Test, NoLinesOnAPlainFile) {
+    CTempDir dir;
+    const std::filesystem::path file = dir.Path() / "plain";
+    const HANDLE hFile = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    const CModemLineReading reading =
+        ReadModemLines(static_cast<int>(reinterpret_cast<std::intptr_t>(hFile)));
+    ::CloseHandle(hFile);
+    EXPECT_FALSE(reading.lines.has_value());
+    EXPECT_FALSE(reading.bPseudoTerminal);
+    EXPECT_FALSE(reading.strCause.empty());
 }
 
 TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {

@@ -108,8 +108,10 @@ def main():
         server.send_signal(signal.SIGTERM)
         server.wait()
 
+    # Both sides keep the received blocks in the same journal format, so the
+    # journal is compared with the image files.
     names = sorted(os.listdir(linux_out))
-    if len(names) != 15 or sorted(os.listdir(windows_out)) != names:
+    if len(names) != 16 or sorted(os.listdir(windows_out)) != names:
         fail(f"files differ: {names} and {sorted(os.listdir(windows_out))}")
     for name in names:
         with open(os.path.join(linux_out, name), "rb") as a, \
@@ -119,7 +121,7 @@ def main():
     windows_digests = digest_lines(receive.stdout)
     if windows_digests != linux_digests or len(windows_digests) != 15:
         fail(f"digest lines differ:\nLinux:   {linux_digests}\nWindows: {windows_digests}")
-    print(f"all 15 files and their CRC32/SHA-1 lines equal the Linux CLI's")
+    print(f"all 15 files, the block journal and the CRC32/SHA-1 lines equal the Linux CLI's")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,26 @@
+#pragma once
+// `veltrin-cli write` and `veltrin-cli import`: image files made without the
+// machine, from the blocks kept in an output folder's journal, or from
+// captured transcripts and line traces whose blocks go into that journal.
+
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+#include "rom/RomFileSet.h"
+
+#include <filesystem>
+#include <vector>
+
+// Writes the chosen files into outDir from its journal alone, each file
+// whose blocks are all there; names the missing blocks of the others
+// (Transfer).
+ExitCode WriteFromJournal(const std::filesystem::path& outDir,
+                          const std::vector<RomFileType>& fileTypes, CConsole& console);
+
+// Reads the blocks of each file (a transcript or a line trace), later good
+// copies winning, reports the blocks that failed by file and line, keeps the
+// good ones in outDir's journal and writes the chosen files as
+// WriteFromJournal does. A block that differs from the journal's copy is
+// another machine's: nothing is kept or written (Transfer).
+ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
+                           const std::filesystem::path& outDir,
+                           const std::vector<RomFileType>& fileTypes, CConsole& console);

@@ -1,0 +1,154 @@
+#include "cli/LinkDiagnosis.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The loader's lines, as it sends them.
+constexpr std::string_view REQUEST_PREFIX = "ROM:";
+constexpr std::string_view ABORT_WORD = "ABORT";
+constexpr std::string_view LINE_END = "\r\n";
+constexpr std::size_t DATA_LINE_DIGITS = 32;
+constexpr int BLOCK_DATA_LINES = 512;
+constexpr std::size_t CHECKSUM_DIGITS = 2;
+// Longer lines are noise; their length is all that matters.
+constexpr std::size_t LINE_LIMIT = 256;
+constexpr std::size_t LOW_BITS_KEPT = 64;
+
+bool IsUpperHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+bool IsPrintable(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+} // namespace
+
+std::string GetRequestLine(RomBlockCode nCode) {
+    char digits[5];
+    std::snprintf(digits, sizeof(digits), "%04X", nCode);
+    return std::string(REQUEST_PREFIX) + digits + std::string(LINE_END);
+}
+
+std::string GetAbortLine() {
+    return std::string(ABORT_WORD) + std::string(LINE_END);
+}
+
+CLinkExchange::CLinkExchange(LinkClock::time_point requestSent)
+    : m_requestSent(requestSent), m_strExpectedHeader(GetRequestLine(0)) {
+    m_strExpectedHeader.resize(m_strExpectedHeader.size() - LINE_END.size());
+}
+
+void CLinkExchange::OnBytes(std::string_view bytes, LinkClock::time_point now) {
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        Measure(byte);
+        if (byte == '\n' && !m_strLine.empty() && m_strLine.back() == '\r') {
+            m_strLine.pop_back();
+            OnLine(now);
+            m_strLine.clear();
+        } else if (m_strLine.size() < LINE_LIMIT) {
+            m_strLine += ch;
+        }
+    }
+}
+
+void CLinkExchange::Measure(unsigned char byte) {
+    CLinkObservation& o = m_observation;
+    ++o.nBytes;
+    if (byte >= 0x80) {
+        ++o.nTopBitSet;
+    } else if (!IsPrintable(byte) && byte != '\r' && byte != '\n') {
+        ++o.nNonPrintable;
+    }
+    if (o.strLowBitsStart.size() < LOW_BITS_KEPT) {
+        o.strLowBitsStart += static_cast<char>(byte & 0x7F);
+    }
+    o.strLastBytes += static_cast<char>(byte);
+    if (o.strLastBytes.size() > LAST_BYTES_KEPT) {
+        o.strLastBytes.erase(0, o.strLastBytes.size() - LAST_BYTES_KEPT);
+    }
+}
+
+void CLinkExchange::OnLine(LinkClock::time_point now) {
+    CLinkObservation& o = m_observation;
+    if (o.bEnded) {
+        return; // the machine is done; anything after is not its answer
+    }
+    if (!o.bHeader) {
+        if (m_strLine == m_strExpectedHeader) {
+            o.bHeader = true;
+            o.roundTrip = now - m_requestSent;
+            m_headerTime = now;
+            return;
+        }
+        ++o.nBadLines;
+        if (m_strLine.size() == m_strExpectedHeader.size()) {
+            ++o.nRightLengthWrong;
+        }
+        return;
+    }
+    const std::size_t nLength = m_strLine.size() + LINE_END.size();
+    if (m_strLine == ABORT_WORD) {
+        o.bEnded = true;
+    } else if (m_strLine.size() == DATA_LINE_DIGITS && IsUpperHex(m_strLine) &&
+               o.nDataLines < BLOCK_DATA_LINES) {
+        ++o.nDataLines;
+    } else if (m_strLine.size() == CHECKSUM_DIGITS && IsUpperHex(m_strLine) &&
+               o.nDataLines == BLOCK_DATA_LINES) {
+        o.bEnded = true; // the whole block went out before the "ABORT" reached the loader
+        o.bWholeBlock = true;
+    } else {
+        ++o.nBadLines;
+        return;
+    }
+    o.nBytesAfterHeader += nLength;
+    ++o.nLinesAfterHeader;
+    o.afterHeaderSpan = now - m_headerTime;
+}
+
+bool CLinkExchange::WantsAbort() const {
+    return !m_bAbortSent && m_observation.bHeader && !m_observation.bEnded &&
+           m_observation.nDataLines >= CHECK_DATA_LINES;
+}
+
+bool CLinkExchange::IsOffTrack() const {
+    return m_observation.nBadLines > 0 ||
+           (!m_observation.bHeader && !m_strExpectedHeader.starts_with(m_strLine));
+}
+
+double GetLineCharRate(int nBaud) {
+    return nBaud / 9.0;
+}
+
+CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation) {
+    CLinkDiagnosis diagnosis;
+    diagnosis.observation = observation;
+    const CLinkObservation& o = observation;
+    const std::string strHeader = GetRequestLine(0);
+    const bool bHeaderPrefix =
+        strHeader.starts_with(o.strLowBitsStart) && o.nTopBitSet == 0 && o.nNonPrintable == 0;
+    if (o.nBytes == 0) {
+        diagnosis.nVerdict = LinkVerdict::NoAnswer;
+    } else if (o.nBadLines > 0 || (!o.bHeader && !bHeaderPrefix)) {
+        diagnosis.nVerdict = LinkVerdict::Garbled;
+        // An 8th data bit (or a parity bit read as one) sets the top bit and
+        // leaves the other seven as they were sent.
+        const bool bLowBitsReadRight =
+            o.strLowBitsStart.find(strHeader.substr(0, REQUEST_PREFIX.size())) != std::string::npos;
+        diagnosis.nGarbleCause = o.nTopBitSet > 0 && bLowBitsReadRight ? GarbleCause::DataBitsDiffer
+                                                                       : GarbleCause::SpeedsDiffer;
+    } else if (o.bHeader && o.bEnded) {
+        diagnosis.nVerdict = LinkVerdict::Ok;
+        const double dSeconds = std::chrono::duration<double>(o.afterHeaderSpan).count();
+        if (o.nLinesAfterHeader >= 2 && dSeconds > 0) {
+            diagnosis.dCharsPerSecond = static_cast<double>(o.nBytesAfterHeader) / dSeconds;
+        }
+    } else {
+        diagnosis.nVerdict = LinkVerdict::Stalled;
+    }
+    return diagnosis;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// What `veltrin-cli check` makes of the answer to one request: the exchange as
+// a push parser that is fed the bytes as they arrive, and the verdict drawn
+// from what it saw. No I/O here, so tests feed it directly.
+
+#include "rom/RomCatalog.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+using LinkClock = std::chrono::steady_clock;
+
+// The request line for a block, CR LF included: "ROM:0000\r\n". The loader's
+// header for that block is the same text.
+std::string GetRequestLine(RomBlockCode nCode);
+// The PC's abort line, CR LF included; the loader answers with the bare word.
+std::string GetAbortLine();
+
+// Data lines the check waits for after the header before it sends its
+// "ABORT": the loader listens for one only once its header is out, and a
+// few lines give the character rate a span to be measured over.
+inline constexpr int CHECK_DATA_LINES = 4;
+// Bytes kept from the end of the answer, to show where a line stalled.
+inline constexpr std::size_t LAST_BYTES_KEPT = 24;
+
+struct CLinkObservation {
+    std::size_t nBytes = 0;        // every byte received
+    std::size_t nTopBitSet = 0;    // bytes from 80h up
+    std::size_t nNonPrintable = 0; // other bytes outside 20h..7Eh, CR and LF aside
+    // Complete lines of the header's length that are not the header.
+    int nRightLengthWrong = 0;
+    // The first bytes with their top bit cleared: the text an 8th data bit hides.
+    std::string strLowBitsStart;
+    bool bHeader = false;     // the header line came
+    bool bEnded = false;      // the machine's "ABORT" (or the block's checksum line) came
+    bool bWholeBlock = false; // it ended with the checksum line: the "ABORT" came too late
+    int nDataLines = 0;       // well-formed data lines after the header
+    int nBadLines = 0;        // complete lines that are not what the loader sends there
+    std::optional<LinkClock::duration> roundTrip; // request sent to header complete
+    // The lines after the header, for the character rate.
+    std::size_t nBytesAfterHeader = 0;
+    LinkClock::duration afterHeaderSpan{}; // header complete to the last line complete
+    int nLinesAfterHeader = 0;
+    std::string strLastBytes; // at most LAST_BYTES_KEPT
+};
+
+// The exchange of one check: request block 0000, header, CHECK_DATA_LINES
+// data lines, then the PC's "ABORT" and the machine's answer to it.
+class CLinkExchange {
+public:
+    // The request has just gone out.
+    explicit CLinkExchange(LinkClock::time_point requestSent);
+
+    void OnBytes(std::string_view bytes, LinkClock::time_point now);
+    // True once the PC should send its "ABORT"; OnAbortSent ends it.
+    bool WantsAbort() const;
+    void OnAbortSent() { m_bAbortSent = true; }
+    bool IsAbortSent() const { return m_bAbortSent; }
+    // The machine has finished the block: nothing more is to come.
+    bool IsOver() const { return m_observation.bEnded; }
+    // What came is not the loader's text: waiting longer only adds evidence.
+    bool IsOffTrack() const;
+    const CLinkObservation& GetObservation() const { return m_observation; }
+
+private:
+    void OnLine(LinkClock::time_point now);
+    void Measure(unsigned char byte);
+
+    LinkClock::time_point m_requestSent;
+    LinkClock::time_point m_headerTime;
+    std::string m_strLine; // the line not yet ended, bounded
+    std::string m_strExpectedHeader;
+    bool m_bAbortSent = false;
+    CLinkObservation m_observation;
+};
+
+enum class LinkVerdict {
+    Ok,       // the header came, then the machine finished the exchange
+    NoAnswer, // not a byte within the time-out
+    Garbled,  // bytes came, but not the loader's lines
+    Stalled,  // the loader's text began, then stopped
+};
+
+enum class GarbleCause {
+    SpeedsDiffer,   // the bytes are not the text in any simple way
+    DataBitsDiffer, // the bytes are the text with an 8th bit added
+};
+
+struct CLinkDiagnosis {
+    LinkVerdict nVerdict = LinkVerdict::NoAnswer;
+    GarbleCause nGarbleCause = GarbleCause::SpeedsDiffer;
+    CLinkObservation observation;
+    // Ok: characters per second over the lines after the header; nothing when
+    // they came too close together to be timed.
+    std::optional<double> dCharsPerSecond;
+};
+
+// Characters per second that nBaud allows: a start bit, 7 data bits and a
+// stop bit a character.
+double GetLineCharRate(int nBaud);
+
+// The verdict on an exchange that is over, or on which the line went quiet.
+CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation);

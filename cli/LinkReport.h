@@ -1,0 +1,25 @@
+#pragma once
+// The words `veltrin-cli check` (and a receive that heard nothing) says about
+// a link diagnosis: what happened, what it usually means, and what to try.
+
+#include "cli/LinkDiagnosis.h"
+#include "serial/ModemLines.h"
+
+#include <optional>
+#include <string>
+
+struct CLinkReportContext {
+    std::string strDevice;      // names the line
+    std::string strRequest;     // the request without CR LF: "ROM:0000"
+    int nBaud = 9600;           // the speed set on this side
+    double dTimeoutSeconds = 0; // the silence that ended the wait
+    // The PC's modem-status lines when nothing came back; read by the caller.
+    std::optional<CModemLineReading> modemLines;
+};
+
+// Several lines, the first naming the device and the verdict.
+std::string FormatLinkReport(const CLinkDiagnosis& diagnosis, const CLinkReportContext& context);
+
+// The bytes as a quoted C-like string: printable ASCII as it is, CR, LF and
+// TAB as \r, \n and \t, every other byte as \xNN.
+std::string QuoteBytes(std::string_view bytes);

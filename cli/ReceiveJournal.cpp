@@ -1,0 +1,78 @@
+#include "cli/ReceiveJournal.h"
+
+#include "rom/RomFileSet.h"
+
+CReceiveJournal::CReceiveJournal(const std::filesystem::path& outDir, CConsole& console)
+    : m_console(console), m_journal(outDir / BLOCK_JOURNAL_NAME) {}
+
+bool CReceiveJournal::Open(bool bFresh) {
+    std::string strError;
+    if (bFresh) {
+        if (!m_journal.Clear(strError)) {
+            m_console.Message(strError);
+            return false;
+        }
+        return true;
+    }
+    if (!m_journal.Load(strError)) {
+        m_console.Message(strError + "; the blocks kept there cannot be trusted. Move it away, "
+                                     "or run with --fresh to replace it");
+        return false;
+    }
+    if (m_journal.WasTorn()) {
+        m_console.Message(GetPath().string() +
+                          ": the last block was cut short (the run before was stopped while "
+                          "keeping it); it is requested again");
+    }
+    return true;
+}
+
+std::optional<RomBlockCode> CReceiveJournal::GetCheckCode() const {
+    if (m_journal.GetBlocks().empty()) {
+        return std::nullopt;
+    }
+    return m_journal.GetBlocks().begin()->first;
+}
+
+const ByteVector& CReceiveJournal::GetBlock(RomBlockCode nCode) const {
+    return m_journal.GetBlocks().at(nCode);
+}
+
+void CReceiveJournal::LoadInto(CVeltrinDoc& doc) {
+    m_pDoc = &doc;
+    for (const auto& [nCode, bytes] : m_journal.GetBlocks()) {
+        doc.StoreBlock(nCode, bytes);
+    }
+}
+
+void CReceiveJournal::KeepNewBlocks() {
+    if (m_pDoc == nullptr || m_bFailed) {
+        return;
+    }
+    for (RomArea area = 0; area < ROM_AREA_COUNT; ++area) {
+        for (std::uint8_t i = 0; i < GetAreaBlockCount(area); ++i) {
+            const RomBlockCode nCode = MakeBlockCode(area, i);
+            if (!m_pDoc->IsBlockComplete(nCode) || m_journal.GetBlocks().contains(nCode)) {
+                continue;
+            }
+            std::string strError;
+            if (!m_journal.Append(nCode, m_pDoc->GetBlock(area, i), strError)) {
+                m_console.Message(strError + "; the dump goes on, but a run stopped from here "
+                                             "on starts again from the blocks kept so far");
+                m_bFailed = true;
+                return;
+            }
+        }
+    }
+}
+
+void CReceiveJournal::Finish() {
+    KeepNewBlocks();
+    if (m_bFailed || !m_journal.NeedsCompaction()) {
+        return;
+    }
+    std::string strError;
+    if (!m_journal.Compact(strError)) {
+        m_console.Message(strError);
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The block journal: every verified block of a dump kept in one file of the
+// output folder, so that a dump cut short (Ctrl-C, a pulled cable, a crash)
+// resumes where it stopped and image files can be made later without the
+// machine. Entries are appended and flushed one block at a time; only the
+// last one can be torn by a crash, and it alone is dropped. The file is read
+// as untrusted input: anything else that does not check out is refused.
+//
+// File layout (integers little-endian):
+//   header: "VLTBLOCK", format version (u32, 1)
+//   entry:  code (u16), length (u32, 8192), the bytes, CRC-32 (u32) of the
+//           code, length and bytes
+// Later entries of a code replace earlier ones; compaction keeps one per code.
+//
+// Uses POSIX open/write/fsync/ftruncate for the appends: std::fstream cannot
+// flush to the disk.
+
+#include "rom/AppendFile.h"
+#include "rom/RomCatalog.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <span>
+#include <string>
+
+// The journal's name in the output folder.
+inline constexpr const char* BLOCK_JOURNAL_NAME = ".veltrin-blocks";
+inline constexpr std::uint32_t BLOCK_JOURNAL_VERSION = 1;
+inline constexpr std::size_t BLOCK_JOURNAL_HEADER_SIZE = 12;
+inline constexpr std::size_t BLOCK_JOURNAL_ENTRY_SIZE = 2 + 4 + ROM_BLOCK_SIZE + 4;
+
+using BlockMap = std::map<RomBlockCode, ByteVector>;
+
+struct CJournalContents {
+    BlockMap blocks;               // the last entry of each code
+    std::size_t nEntries = 0;      // good entries read, repeats included
+    std::uint64_t nValidBytes = 0; // header and good entries: where the next entry goes
+    bool bTornTail = false;        // a last entry cut short or failing its CRC was dropped
+};
+
+// Reads a journal. False, with strError saying what is wrong (the caller
+// names the file), when it is not a journal, is damaged before its last
+// entry, or comes from a newer format; contents are then incomplete.
+bool ReadBlockJournal(std::istream& in, CJournalContents& contents, std::string& strError);
+
+// One entry's bytes; bytes must hold ROM_BLOCK_SIZE bytes.
+ByteVector EncodeJournalEntry(RomBlockCode nCode, std::span<const std::uint8_t> bytes);
+// A whole journal: the header and one entry per block, in code order.
+ByteVector EncodeBlockJournal(const BlockMap& blocks);
+
+class CBlockJournal {
+public:
+    explicit CBlockJournal(std::filesystem::path path);
+    ~CBlockJournal();
+    CBlockJournal(const CBlockJournal&) = delete;
+    CBlockJournal& operator=(const CBlockJournal&) = delete;
+
+    // Reads the file; a missing file is an empty journal. False, with
+    // strError naming the file and the fault, when it cannot be trusted.
+    bool Load(std::string& strError);
+    const BlockMap& GetBlocks() const { return m_contents.blocks; }
+    // Load dropped a torn last entry.
+    bool WasTorn() const { return m_contents.bTornTail; }
+    const std::filesystem::path& GetPath() const { return m_path; }
+
+    // Appends one block (ROM_BLOCK_SIZE bytes) and flushes it to the disk,
+    // creating the file first when there is none. On failure the file is cut
+    // back to its last whole entry and strError names the file and the cause.
+    bool Append(RomBlockCode nCode, std::span<const std::uint8_t> bytes, std::string& strError);
+    // Rewrites the file with one entry per block through a temporary file and
+    // a rename, so a failure leaves the old file as it was.
+    bool Compact(std::string& strError);
+    // Forgets every block and replaces the file with an empty journal.
+    bool Clear(std::string& strError);
+    // Compact would shrink the file: a code has more than one entry, or a torn
+    // entry is still on the disk.
+    bool NeedsCompaction() const;
+
+private:
+    bool OpenForAppend(std::string& strError);
+    void CloseFile();
+
+    std::filesystem::path m_path;
+    CJournalContents m_contents;
+    CAppendFile m_file; // open for appends once the first block is added
+};

@@ -1,0 +1,167 @@
+// Runs the program through its windows on a real X server and saves a
+// screenshot of each for people to look at: the start-up message and the
+// settings dialog, the main window, the program send, the ROM selection, the
+// main window in the middle of a receive, the completion message, the About
+// box. Xvfb has no window manager, so each window's caption is drawn above
+// its picture.
+//
+//   veltrin_screenshots OUTDIR
+
+#include "app/AboutDlg.h"
+#include "app/MainFrame.h"
+#include "app/VeltrinApp.h"
+#include "loader/SendProgressDlg.h"
+#include "res/Resource.h"
+#include "rom/RomSelectDlg.h"
+#include "serial/CommSettingsDlg.h"
+#include "sim/target/VirtualTarget.h"
+#include "tests/app/ModalDriver.h"
+#include "transfer/ReceiveProgressDlg.h"
+#include "transfer/VeltrinView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+QString g_strOutDir;
+bool g_bFailed = false;
+
+// Saves the screen's pixels under the windows given, the first one's caption
+// drawn above them.
+void Shoot(const QString& strName, const QList<QWidget*>& windows) {
+    QRect rc;
+    for (QWidget* pWindow : windows) {
+        if (!QTest::qWaitForWindowExposed(pWindow)) {
+            std::fprintf(stderr, "veltrin_screenshots: %s never showed\n", qPrintable(strName));
+        }
+        pWindow->repaint();
+        rc |= pWindow->frameGeometry();
+    }
+    QGuiApplication::sync();
+    const QString strFile = QDir(g_strOutDir).filePath(strName + QStringLiteral(".png"));
+    const int nResult = QProcess::execute(
+        QStringLiteral("import"),
+        {"-window", "root", "-crop",
+         QStringLiteral("%1x%2+%3+%4").arg(rc.width()).arg(rc.height()).arg(rc.x()).arg(rc.y()),
+         "+repage", strFile});
+    const QImage shot(strFile);
+    if (nResult != 0 || shot.isNull()) {
+        std::fprintf(stderr, "veltrin_screenshots: import could not save %s\n",
+                     qPrintable(strFile));
+        g_bFailed = true;
+        return;
+    }
+    const int nBar = windows.front()->fontMetrics().height() + 10;
+    QImage framed(shot.width() + 2, shot.height() + nBar + 1, QImage::Format_RGB32);
+    framed.fill(QColor(60, 90, 150));
+    QPainter painter(&framed);
+    painter.drawImage(1, nBar, shot);
+    painter.setPen(Qt::white);
+    painter.setFont(windows.front()->font());
+    painter.drawText(QRect(8, 0, framed.width() - 16, nBar), Qt::AlignVCenter,
+                     windows.front()->windowTitle());
+    painter.end();
+    framed.save(strFile);
+    std::printf("%s\n", qPrintable(strFile));
+}
+
+void Fail(const char* pszWhat) {
+    std::fprintf(stderr, "veltrin_screenshots: %s\n", pszWhat);
+    g_bFailed = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CVeltrinApp app(argc, argv);
+    if (CVeltrinApp::arguments().size() != 2) {
+        std::fprintf(stderr, "usage: veltrin_screenshots OUTDIR\n");
+        return 2;
+    }
+    g_strOutDir = CVeltrinApp::arguments()[1];
+    QDir().mkpath(g_strOutDir);
+
+    // A start on a port that is not there, declined after the message.
+    WhenModal<QMessageBox>([](QMessageBox& box) {
+        Shoot(QStringLiteral("1-port-unusable"), {&box});
+        box.accept();
+    });
+    WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) { dlg.reject(); });
+    app.InitInstance({"veltrin", "--device", "/dev/veltrin-no-such-port"});
+
+    // The start the tour goes on with: the virtual PC-8801's line, last in the list.
+    WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) {
+        auto* pPorts = dlg.GetDlgItem<QComboBox>(IDC_PORT);
+        pPorts->setCurrentIndex(pPorts->count() - 1);
+        Shoot(QStringLiteral("2-comm-settings"), {&dlg});
+        dlg.accept();
+    });
+    if (!app.InitInstance({"veltrin", "--simulate"})) {
+        Fail("the program did not start on the virtual PC-8801");
+        return 1;
+    }
+    CMainFrame* pFrame = app.GetMainWnd();
+    auto* pView = static_cast<CVeltrinView*>(pFrame->centralWidget());
+    pFrame->resize(720, 520);
+    Shoot(QStringLiteral("3-main-window"), {pFrame});
+
+    WhenModal<CSendProgressDlg>(
+        [](CSendProgressDlg& dlg) { Shoot(QStringLiteral("4-program-send"), {&dlg}); });
+    pFrame->GetCommand(ID_SEND_PROGRAM)->trigger(); // returns once the text has gone out
+    const bool bLoaderWaits = app.GetVirtualTarget()->WaitForStatus(
+        [](const CVirtualTargetStatus& status) {
+            return status.strScreen.find("Waiting...") != std::string::npos;
+        },
+        std::chrono::minutes(2));
+    if (!bLoaderWaits) {
+        Fail("the loader did not start on the virtual PC-8801");
+        return 1;
+    }
+
+    WhenModal<CRomSelectDlg>([](CRomSelectDlg& dlg) {
+        auto* pKinds = dlg.GetDlgItem<QListWidget>(IDC_KIND_LIST);
+        pKinds->setCurrentRow(1); // "P88SR"
+        Shoot(QStringLiteral("5-rom-select"), {&dlg});
+        dlg.GetDlgItem<QPushButton>(IDOK)->click();
+    });
+    pFrame->GetCommand(ID_RECEIVE_ROM)->trigger();
+    if (pView->GetProgressDlg() == nullptr) {
+        Fail("the receive did not start");
+        return 1;
+    }
+    const std::size_t nBlocks = pView->GetPendingBlocks().size();
+    const bool bHalfway =
+        QTest::qWaitFor([&] { return pView->GetPendingBlocks().size() <= nBlocks / 2; }, 600000);
+    if (!bHalfway || pView->GetProgressDlg() == nullptr) {
+        Fail("the receive ended before half of its blocks had come");
+        return 1;
+    }
+    Shoot(QStringLiteral("6-receiving"), {pFrame, pView->GetProgressDlg()});
+
+    bool bCompleted = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("7-receive-complete"), {&box});
+        bCompleted = true;
+        box.accept();
+    });
+    if (!QTest::qWaitFor([&] { return bCompleted; }, 600000)) {
+        Fail("the receive did not complete");
+    }
+
+    WhenModal<CAboutDlg>([](CAboutDlg& dlg) {
+        Shoot(QStringLiteral("8-about"), {&dlg});
+        dlg.accept();
+    });
+    pFrame->GetCommand(ID_APP_ABOUT)->trigger();
+    return g_bFailed ? 1 : 0;
+}
