@@ -149,14 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         if ((control & 0x80) != 0 && nPos < nSize && !controller.IsReceiving()) {
             controller.ReceiveRom({static_cast<RomFileType>(pData[nPos++] % ROM_FILE_TYPE_COUNT)});
             oracle.Boundary();
+            CheckFiles(doc, dir); // a command for blocks all held writes at once
         }
         const std::size_t nLength = std::min<std::size_t>((control & 0x3F) + 1u, nSize - nPos);
         port.m_bursts.emplace_back(pData + nPos, pData + nPos + nLength);
         oracle.Feed(pData + nPos, nLength);
         nPos += nLength;
+        const bool bWasReceiving = controller.IsReceiving();
         controller.OnSerialReceived();
         controller.CheckInvariants();
-        CheckFiles(doc, dir);
+        if (bWasReceiving && !controller.IsReceiving()) { // files are written as a command ends
+            CheckFiles(doc, dir);
+        }
     }
     CheckStoredBlocks(doc, port, oracle);
     return 0;
