@@ -94,7 +94,8 @@ struct CRefusal {
 
 TEST(CliOptionsTest, RefusesWithAUsageError) {
     const CRefusal refusals[] = {
-        {{}, "choose a command: ports, loader, send-loader, receive, check, identify, write or import"},
+        {{},
+         "choose a command: ports, loader, send-loader, receive, check, identify, write or import"},
         {{"dump"}, "not expected: dump"},
         {{"receive", "--all"}, "choose the line with --device PATH|COMn or --simulate"},
         {{"send-loader"}, "choose the line"},
