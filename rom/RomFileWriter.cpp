@@ -93,6 +93,10 @@ int CRomFileWriter::OpenUnnamedFile(const std::filesystem::path& dir) {
     return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
+int CRomFileWriter::CreateNamedFile(std::string& strPattern) {
+    return ::mkstemp(strPattern.data());
+}
+
 bool CRomFileWriter::ProbeWrite(const std::filesystem::path& path, std::string& strCause) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -117,7 +121,7 @@ bool CRomFileWriter::WriteFile(const std::filesystem::path& path,
     int fd = OpenUnnamedFile(FolderOf(path));
     if (fd < 0) {
         strTempName = TemporaryNamePattern(path);
-        fd = ::mkstemp(strTempName.data());
+        fd = CreateNamedFile(strTempName);
         if (fd < 0) {
             strCause = ErrorText(errno);
             return false;

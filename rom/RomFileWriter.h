@@ -36,4 +36,6 @@ protected:
     // later; -1 where the system cannot do that, and the writer then takes a
     // named temporary file. Tests override it to take that way.
     virtual int OpenUnnamedFile(const std::filesystem::path& dir);
+    // mkstemp(3) on strPattern. Tests override it to refuse the folder.
+    virtual int CreateNamedFile(std::string& strPattern);
 };

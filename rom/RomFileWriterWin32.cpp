@@ -78,6 +78,13 @@ int CRomFileWriter::OpenUnnamedFile(const std::filesystem::path&) {
     return -1;
 }
 
+// The temporary file comes from CreateTemporaryFile (the wide API); this
+// descriptor-based way is not taken on Windows.
+int CRomFileWriter::CreateNamedFile(std::string&) {
+    errno = ENOSYS;
+    return -1;
+}
+
 ssize_t CRomFileWriter::WriteSome(int fd, const std::uint8_t* pData, std::size_t nSize) {
     return ::_write(fd, pData, static_cast<unsigned>(std::min<std::size_t>(nSize, 1U << 30)));
 }

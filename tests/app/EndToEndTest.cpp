@@ -8,6 +8,7 @@
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
 #include "sim/target/VirtualTarget.h"
+#include "tests/support/IndependentImage.h"
 #include "tests/support/TempDir.h"
 #include "transfer/VeltrinView.h"
 
@@ -72,7 +73,7 @@ private slots:
 
         for (RomFileType type : {9u, 10u}) {
             const std::filesystem::path file = dir.Path() / GetRomFileName(type);
-            QVERIFY2(ReadFile(file) == BuildExpectedRomImage(target.GetRoms(), type), file.c_str());
+            QVERIFY2(ReadFile(file) == IndependentImage(target.GetRoms(), type), file.c_str());
         }
     }
 };

@@ -5,6 +5,7 @@
 #include "cli/LoaderCommands.h"
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/IndependentImage.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/TempDir.h"
 
@@ -189,20 +190,17 @@ TEST_F(CliProcessTest, ReceiveWritesTheFilesAndListsThem) {
     Start({"receive", "--device", m_pty.SlavePath(), "--family", "P88SR", "--out",
            m_dir.Path().string()});
 
-    CVeltrinDoc expected;
     for (int i = 0; i < 14; ++i) {
-        const RomBlockCode nCode = ReadRequest();
-        m_pty.Write(BlockText(nCode));
-        expected.StoreBlock(nCode, PatternBlock(nCode));
+        m_pty.Write(BlockText(ReadRequest()));
     }
 
     ASSERT_EQ(m_cli.Wait(), 0) << m_cli.Err();
     EXPECT_THAT(FilesIn(m_dir.Path()),
                 testing::ElementsAre(".veltrin-blocks", "PC88.FNT", "PC88.ROM"));
     for (const RomFileType type : {9u, 10u}) {
-        ByteVector image;
-        ASSERT_TRUE(BuildRomImage(expected, type, image));
-        EXPECT_EQ(ReadFile(m_dir.Path() / GetRomFileName(type)), image) << GetRomFileName(type);
+        EXPECT_EQ(ReadFile(m_dir.Path() / GetRomFileName(type)),
+                  IndependentImage(CPatternAreas(), type))
+            << GetRomFileName(type);
     }
     EXPECT_THAT(m_cli.Out(), HasSubstr("/PC88.ROM  114688 bytes  crc32 "));
     EXPECT_THAT(m_cli.Out(), HasSubstr("/PC88.FNT  6144 bytes  crc32 "));

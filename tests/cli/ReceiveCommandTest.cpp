@@ -5,6 +5,7 @@
 #include "cli/ReceiveCommand.h"
 #include "rom/RomSetKind.h"
 #include "tests/cli/ScriptedTarget.h"
+#include "tests/support/IndependentImage.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -80,8 +81,8 @@ TEST_F(ReceiveCommandTest, WritesTheFamilyAndListsEachFileWithItsDigests) {
     EXPECT_THAT(m_target.m_requests,
                 ElementsAre(0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0x0101, 0x0102, 0x0103, 0x0200,
                             0x0300, 0x0400, 0x0500, 0x0600, 0x0700));
-    EXPECT_EQ(ReadFile(m_dir.Path() / "PC88.ROM"), BuildExpectedRomImage(m_target.m_roms, 9));
-    EXPECT_EQ(ReadFile(m_dir.Path() / "PC88.FNT"), BuildExpectedRomImage(m_target.m_roms, 10));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "PC88.ROM"), IndependentImage(m_target.m_roms, 9));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "PC88.FNT"), IndependentImage(m_target.m_roms, 10));
     const std::string strPath = (m_dir.Path() / "PC88.ROM").string();
     EXPECT_THAT(m_out.str(), HasSubstr(strPath + "  114688 bytes  crc32 "));
     EXPECT_THAT(m_out.str(), HasSubstr((m_dir.Path() / "PC88.FNT").string() + "  6144 bytes"));
@@ -108,7 +109,7 @@ TEST_P(ReceiveRetryTest, RequestsTheBlockAgainAndCompletes) {
 
     EXPECT_THAT(m_target.m_requests, ElementsAre(0x0000, 0x0001, 0x0002, 0x0002, 0x0003));
     EXPECT_EQ(m_target.m_nLostRequests, 0);
-    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), BuildExpectedRomImage(m_target.m_roms, 11));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), IndependentImage(m_target.m_roms, 11));
     EXPECT_THAT(m_err.str(),
                 HasSubstr("/dev/ttyFAKE: block 0002 (N88): " + std::string(GetParam().pszCause)));
     EXPECT_THAT(m_err.str(), HasSubstr("; requesting it again (retry 1 of 3)"));
@@ -154,7 +155,7 @@ TEST_P(ReceiveStopTest, EndsWithTheRightCodeAndKeepsTheBlocks) {
     EXPECT_EQ(Run({11}), ExitCode::Success) << m_err.str();
     EXPECT_THAT(m_target.m_requests, ElementsAre(0x0002, 0x0003));
     EXPECT_EQ(m_target.m_nLostRequests, 0);
-    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), BuildExpectedRomImage(m_target.m_roms, 11));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), IndependentImage(m_target.m_roms, 11));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -97,6 +97,12 @@ TEST_P(TargetFaultTest, EndsTheCommandAndKeepsTheBlocksForTheNext) {
     }
 }
 
+// The byte faults are drawn from a seeded sequence over the bytes the
+// machine sends, so each row meets the same first fault on every run. A
+// corrupted byte stays within seven bits and here turns a hex digit into
+// another, so the line keeps its form and only the sum disagrees; a dropped
+// or an extra byte lands in a data line here and changes its length, which
+// no line of a block has.
 INSTANTIATE_TEST_SUITE_P(
     Faults, TargetFaultTest,
     ::testing::Values(
@@ -105,19 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                        f.nSeed = 3;
                        f.dCorruptRate = 1e-5;
                    },
-                   ExitCode::Transfer, ": bad ", true},
+                   ExitCode::Transfer, "): bad checksum; no file written", true},
         CFaultCase{"DroppedBytes",
                    [](CLineFaultOptions& f) {
                        f.nSeed = 3;
                        f.dDropRate = 1e-5;
                    },
-                   ExitCode::Transfer, ": bad ", true},
+                   ExitCode::Transfer,
+                   "): bad data (a line that does not belong to the block); no file written", true},
         CFaultCase{"InsertedBytes",
                    [](CLineFaultOptions& f) {
                        f.nSeed = 3;
                        f.dInsertRate = 1e-5;
                    },
-                   ExitCode::Transfer, ": bad ", true},
+                   ExitCode::Transfer,
+                   "): bad data (a line that does not belong to the block); no file written", true},
         CFaultCase{"Silence", [](CLineFaultOptions& f) { f.nStopAfterLine = FAULT_LINE; },
                    ExitCode::Transfer,
                    "block 0001 (N88): no answer from the target machine for 1 s", false},
@@ -126,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         CFaultCase{"Escape", [](CLineFaultOptions& f) { f.nEscapeAtLine = FAULT_LINE; },
                    ExitCode::Transfer, "the target machine abandoned block 0001 (N88)", true},
         CFaultCase{"LineVanishes", [](CLineFaultOptions& f) { f.nVanishAtLine = FAULT_LINE; },
-                   ExitCode::Device, "; no file written", false}),
+                   ExitCode::Device, "the device has hung up", false}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
 
 } // namespace

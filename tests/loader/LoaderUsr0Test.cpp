@@ -233,23 +233,39 @@ TEST_F(LoaderUsr0Test, KanjiLevel2ReadsEachWordWithoutStartOrEndOfRead) {
     }
 }
 
-TEST_F(LoaderUsr0Test, KanjiBlocksEqualTheImageFilesAtTheirOffsets) {
+// The kanji ROM gives each word as two bytes from two ports; the block must
+// hold them in the image file's order. Each row of the machine's ROM begins
+// with its area, block index and offset, so the rows below, written out by
+// hand, show a swapped pair or a shifted word at once.
+TEST_F(LoaderUsr0Test, KanjiBlocksHoldTheWordsInTheImageFilesByteOrder) {
     const struct {
-        RomArea nArea;
-        const char* pszFile;
-    } cases[] = {{7, "KANJI1.ROM"}, {8, "KANJI2.ROM"}};
+        RomBlockCode nCode;
+        std::uint8_t firstRow[16];
+        std::uint8_t lastRow[16]; // at 1FF0h
+    } cases[] = {
+        {0x0700,
+         {0x07, 0x00, 0x00, 0x00, 0x0F, 0x20, 0x31, 0x42, 0x53, 0x64, 0x75, 0x86, 0x97, 0xA8, 0xB9,
+          0xCA},
+         {0x07, 0x00, 0x1F, 0xF0, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x70, 0x81, 0x92, 0xA3, 0xB4,
+          0xC5}},
+        {0x0709,
+         {0x07, 0x09, 0x00, 0x00, 0x72, 0x83, 0x94, 0xA5, 0xB6, 0xC7, 0xD8, 0xE9, 0xFA, 0x0B, 0x1C,
+          0x2D},
+         {0x07, 0x09, 0x1F, 0xF0, 0x6D, 0x7E, 0x8F, 0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5, 0x06, 0x17,
+          0x28}},
+        {0x080F,
+         {0x08, 0x0F, 0x00, 0x00, 0xD1, 0xE2, 0xF3, 0x04, 0x15, 0x26, 0x37, 0x48, 0x59, 0x6A, 0x7B,
+          0x8C},
+         {0x08, 0x0F, 0x1F, 0xF0, 0xCC, 0xDD, 0xEE, 0xFF, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76,
+          0x87}},
+    };
     for (const auto& c : cases) {
-        RomFileType type = 0;
-        while (type < ROM_FILE_TYPE_COUNT && std::string(GetRomFileName(type)) != c.pszFile) {
-            ++type;
-        }
-        ASSERT_LT(type, ROM_FILE_TYPE_COUNT) << c.pszFile;
-        const ByteVector image = BuildExpectedRomImage(m_machine.GetRoms(), type);
-        for (const std::uint8_t nIndex : {std::uint8_t{0}, std::uint8_t{9}, std::uint8_t{15}}) {
-            CallUsr(USR0_ENTRY, MakeBlockCode(c.nArea, nIndex));
-            const auto first = image.begin() + nIndex * ROM_BLOCK_SIZE;
-            EXPECT_TRUE(GetBuffer() == ByteVector(first, first + ROM_BLOCK_SIZE))
-                << c.pszFile << " block " << int{nIndex};
-        }
+        CallUsr(USR0_ENTRY, c.nCode);
+        const ByteVector block = GetBuffer();
+        ASSERT_EQ(block.size(), std::size_t{ROM_BLOCK_SIZE}) << std::hex << c.nCode;
+        EXPECT_TRUE(std::equal(std::begin(c.firstRow), std::end(c.firstRow), block.begin()))
+            << std::hex << c.nCode << " first row";
+        EXPECT_TRUE(std::equal(std::begin(c.lastRow), std::end(c.lastRow), block.end() - 16))
+            << std::hex << c.nCode << " last row";
     }
 }

@@ -80,6 +80,20 @@ private:
     std::size_t m_nLeft;
 };
 
+// A folder that refuses new files, as one without write permission does for
+// any user but root.
+class CRefusingFolderWriter : public CRomFileWriter {
+protected:
+    int OpenUnnamedFile(const fs::path&) override {
+        errno = EACCES;
+        return -1;
+    }
+    int CreateNamedFile(std::string&) override {
+        errno = EACCES;
+        return -1;
+    }
+};
+
 // Writes half of what it is given, then the process is killed.
 class CKilledWriter : public CRomFileWriter {
 protected:
@@ -175,13 +189,17 @@ TEST_F(RomFileWrite, MissingDirectoryIsReported) {
     EXPECT_NE(m_reports[0].strCause.find("No such file"), std::string::npos);
 }
 
-TEST_F(RomFileWrite, UnwritableDirectoryIsReported) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any directory; the full-disk case covers the path";
-    }
-    fs::permissions(m_dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+// The same refusal for every user: the tests run as root here.
+TEST_F(RomFileWrite, AFolderRefusingNewFilesIsReportedAndKeepsTheOldFile) {
+    const fs::path path = m_dir.Path() / "N88.ROM";
+    WriteText(path, "old");
+    m_doc.SetFileWriter(std::make_unique<CRefusingFolderWriter>());
     EXPECT_FALSE(m_doc.WriteRomFile(0));
-    ExpectOneReportFor(m_dir.Path() / "N88.ROM");
+    ExpectOneReportFor(path);
+    EXPECT_NE(m_reports[0].strCause.find("Permission denied"), std::string::npos)
+        << m_reports[0].strCause;
+    EXPECT_EQ(ReadFile(path), (ByteVector{'o', 'l', 'd'}));
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"N88.ROM"});
 }
 
 TEST_F(RomFileWrite, DiskFullPartWayKeepsTheOldFile) {

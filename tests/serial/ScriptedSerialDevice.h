@@ -82,6 +82,11 @@ public:
         Locked([&] { m_bAutoComplete = true; });
         m_writeWake.Set();
     }
+    // At most n bytes per Write (0: all offered), as a driver with little
+    // room takes part of a chunk.
+    void SetWriteSize(std::size_t n) {
+        Locked([&] { m_nWriteSize = n; });
+    }
     void FailWrites(int nErrno) {
         Locked([&] { m_nWriteErrno = nErrno; });
         m_writeWake.Set();
@@ -267,9 +272,10 @@ public:
         if (!m_bAutoComplete) {
             --m_nWriteCredits;
         }
-        m_writes.emplace_back(static_cast<const char*>(pData), nSize);
+        const std::size_t n = m_nWriteSize > 0 ? std::min(nSize, m_nWriteSize) : nSize;
+        m_writes.emplace_back(static_cast<const char*>(pData), n);
         m_changed.notify_all();
-        return static_cast<ssize_t>(nSize);
+        return static_cast<ssize_t>(n);
     }
     SerialWaitResult Wait(int, SerialWaitFor what, int stopFd) override {
         const bool bRead = what == SerialWaitFor::Readable;
@@ -427,6 +433,7 @@ private:
     int m_nReaderWaits = 0;
 
     int m_nWriteCredits = 0;
+    std::size_t m_nWriteSize = 0;
     bool m_bAutoComplete = false;
     std::optional<int> m_nWriteErrno;
     bool m_bWriterWaiting = false;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sys/file.h>
 #include <termios.h>
 
@@ -33,6 +35,57 @@ std::string HexLines(int nLines) {
 class CSmallReadPort : public CSerialPort {
 public:
     CSmallReadPort() { m_nReadSize = 7; }
+};
+
+// The system's device, watched: tells when the kernel has refused a write
+// for want of room, which on a stopped pty means the bytes are held.
+class CWatchedDevice : public CSerialDevice {
+public:
+    bool WaitForRefusedWrite() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, TEST_PATIENCE, [&] { return m_nRefusedWrites > 0; });
+    }
+
+    int Open(const std::string& strPath, CSerialFailure& failure) override {
+        return m_system.Open(strPath, failure);
+    }
+    bool Configure(int fd, const CSerialLineSettings& settings, CSerialFailure& failure) override {
+        return m_system.Configure(fd, settings, failure);
+    }
+    ssize_t Read(int fd, void* pBuffer, std::size_t nSize) override {
+        return m_system.Read(fd, pBuffer, nSize);
+    }
+    ssize_t Write(int fd, const void* pData, std::size_t nSize) override {
+        const ssize_t n = m_system.Write(fd, pData, nSize);
+        if (n < 0 && errno == EAGAIN) {
+            const int nErrno = errno;
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_nRefusedWrites;
+            }
+            m_changed.notify_all();
+            errno = nErrno;
+        }
+        return n;
+    }
+    SerialWaitResult Wait(int fd, SerialWaitFor what, int stopFd) override {
+        return m_system.Wait(fd, what, stopFd);
+    }
+    std::size_t GetOutputQueue(int fd) override { return m_system.GetOutputQueue(fd); }
+    SerialWaitResult WaitForLine(int fd, std::chrono::microseconds wait, int stopFd) override {
+        return m_system.WaitForLine(fd, wait, stopFd);
+    }
+    std::size_t DrainOutput(int fd, std::chrono::microseconds byteTime,
+                            std::chrono::milliseconds limit) override {
+        return m_system.DrainOutput(fd, byteTime, limit);
+    }
+    void Close(int fd) override { m_system.Close(fd); }
+
+private:
+    CSerialDevice& m_system = GetPosixSerialDevice();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_nRefusedWrites = 0;
 };
 
 class SerialPortPty : public testing::Test {
@@ -108,13 +161,19 @@ TEST_F(SerialPortPty, ALineSplitAcrossTwoWritesArrivesWhole) {
 
 // XON/XOFF is the kernel's, and the target machine relies on it.
 TEST_F(SerialPortPty, XoffFromTheTargetHoldsOurOutputUntilXon) {
-    ASSERT_TRUE(OpenSystemLine(m_port));
+    CWatchedDevice device;
+    CSerialPort port(device);
+    port.m_hNotifyWnd = &m_target;
+    ASSERT_TRUE(OpenSystemLine(port));
     m_pty.Write("\x13"
                 "M"); // XOFF, then a byte that shows XOFF has been taken
-    ASSERT_EQ(ReceiveAtLeast(m_port, m_target, 1), "M");
-    Send(m_port, "ROM:0100\r\n");
-    EXPECT_FALSE(m_pty.IsReadableWithin(std::chrono::milliseconds(100)));
-    EXPECT_EQ(m_port.GetSendCount(), 10);
+    ASSERT_EQ(ReceiveAtLeast(port, m_target, 1), "M");
+    Send(port, "ROM:0100\r\n");
+    // The writer has offered the bytes and the kernel has refused them: the
+    // hold is in place, not merely a writer that has not run yet.
+    ASSERT_TRUE(device.WaitForRefusedWrite());
+    EXPECT_FALSE(m_pty.IsReadableWithin(std::chrono::milliseconds(0)));
+    EXPECT_EQ(port.GetSendCount(), 10);
     m_pty.Write("\x11"); // XON
     EXPECT_EQ(m_pty.Read(10), "ROM:0100\r\n");
 }

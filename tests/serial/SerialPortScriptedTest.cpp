@@ -86,6 +86,31 @@ TEST_F(SerialPortScripted, SendOfFortyGoesOutAsSixteenSixteenEightAndCountsFallB
         (std::vector<std::string>{kForty.substr(0, 16), kForty.substr(16, 16), kForty.substr(32)}));
 }
 
+// A device with little room takes part of a chunk: the rest of it follows
+// from where the device stopped, each byte once, and the count falls only
+// when a whole chunk has gone.
+TEST_F(SerialPortScripted, SendOfFortyInFiveByteWritesArrivesWholeInOrderOnce) {
+    m_device.SetWriteSize(5);
+    Send(kForty);
+    // Per completed write: the bytes the device took, and the count after it.
+    const std::vector<std::pair<std::size_t, int>> steps = {
+        {5, 40}, {5, 40}, {5, 40}, {1, 24}, {5, 24}, {5, 24}, {5, 24}, {1, 8}, {5, 8}, {3, 0}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(m_device.WaitForWriterWaiting(i));
+        m_device.CompleteWrites(1);
+        if (i + 1 < steps.size()) {
+            ASSERT_TRUE(m_device.WaitForWriterWaiting(i + 1)); // the count is settled
+            EXPECT_EQ(m_port.GetSendCount(), steps[i].second);
+        } else {
+            EXPECT_TRUE(EventuallyTrue([&] { return m_port.GetSendCount() == 0; }));
+        }
+        EXPECT_EQ(m_device.Writes().back().size(), steps[i].first);
+    }
+    EXPECT_EQ(m_device.Written(), kForty);
+    EXPECT_EQ(m_device.Writes().size(), steps.size());
+}
+
 TEST_F(SerialPortScripted, SendOfNothingQueuesNothing) {
     m_port.Send("x", 0);
     m_port.Send(nullptr, 0);

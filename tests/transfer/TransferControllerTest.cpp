@@ -1,3 +1,4 @@
+#include "tests/support/IndependentImage.h"
 #include "tests/transfer/TransferFixture.h"
 
 #include <algorithm>
@@ -24,11 +25,7 @@ ByteVector ReadFile(const fs::path& path) {
 
 // The image of type built from the blocks that the tests feed in.
 ByteVector ExpectedImage(RomFileType type) {
-    CVeltrinDoc doc;
-    FillAllBlocks(doc);
-    ByteVector image;
-    BuildRomImage(doc, type, image);
-    return image;
+    return IndependentImage(CPatternAreas(), type);
 }
 
 class TransferController : public testing::Test, public CTransferRig {
