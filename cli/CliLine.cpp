@@ -1,9 +1,10 @@
 #include "cli/CliLine.h"
 
 #include "serial/SerialFlags.h"
+#include "serial/SerialSystem.h"
 
 #include <cctype>
-#include <termios.h>
+#include <cstdlib>
 
 std::optional<std::uint32_t> GetBaudFlag(int nBaud) {
     switch (nBaud) {
@@ -43,8 +44,12 @@ std::optional<int> ParseComPort(const std::string& strDevice) {
 
 std::string DescribeDevice(const std::string& strDevice) {
     const std::optional<int> nPort = ParseComPort(strDevice);
-    return nPort ? "COM" + std::to_string(*nPort) + " (/dev/ttyS" + std::to_string(*nPort - 1) + ")"
-                 : strDevice;
+    if (!nPort) {
+        return strDevice;
+    }
+    const std::string strName = "COM" + std::to_string(*nPort);
+    const std::string strPath = GetComPortPath(*nPort);
+    return strPath == strName ? strName : strName + " (" + strPath + ")";
 }
 
 bool OpenSerialLine(CSerialPort& port, const std::string& strDevice, int nBaud,
@@ -55,25 +60,18 @@ bool OpenSerialLine(CSerialPort& port, const std::string& strDevice, int nBaud,
                    " bit/s";
         return false;
     }
+    // Test-only: wine cannot give a COM port on a pseudo-terminal 7 data bits,
+    // so the end-to-end test under wine runs the line at 8 (the protocol is
+    // 7-bit text) with the far end stripping the top bit as the machine does.
+    const std::uint32_t nDataBits =
+        std::getenv("VELTRIN_TEST_EIGHT_DATA_BITS") != nullptr ? DATABITS_8 : DATABITS_7;
     const std::optional<int> nPort = ParseComPort(strDevice);
     const bool bOpened =
-        nPort ? port.Open(*nPort, *nBaudFlag, DATABITS_7, STOPBITS_10, PARITY_NONE, true)
-              : port.OpenDevice(strDevice, *nBaudFlag, DATABITS_7, STOPBITS_10, PARITY_NONE, true);
+        nPort ? port.Open(*nPort, *nBaudFlag, nDataBits, STOPBITS_10, PARITY_NONE, true)
+              : port.OpenDevice(strDevice, *nBaudFlag, nDataBits, STOPBITS_10, PARITY_NONE, true);
     if (!bOpened) {
         const std::string strCause = port.GetFailure().strText;
         strError = strCause.empty() ? DescribeDevice(strDevice) + ": cannot open" : strCause;
     }
     return bOpened;
-}
-
-void ReleaseOutputHold(CSerialPort& port) {
-    termios settings{};
-    if (port.m_hComm < 0 || ::tcgetattr(port.m_hComm, &settings) != 0 ||
-        (settings.c_iflag & IXON) == 0) {
-        return;
-    }
-    termios released = settings;
-    released.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    ::tcsetattr(port.m_hComm, TCSANOW, &released);
-    ::tcsetattr(port.m_hComm, TCSANOW, &settings);
 }

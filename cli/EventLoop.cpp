@@ -1,6 +1,7 @@
 #include "cli/EventLoop.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <poll.h>
 #include <pthread.h>
@@ -35,28 +36,34 @@ bool Drain(int fd, void* pBuffer, std::size_t nSize) {
 
 } // namespace
 
-CEventLoop::CEventLoop() {
+struct CEventLoop::CWaitHandles {
+    int hSignal = -1; // signalfd for SIGINT and SIGTERM
+    int hWake = -1;   // eventfd written by the port's threads
+    sigset_t oldMask{};
+};
+
+CEventLoop::CEventLoop() : m_pHandles(std::make_unique<CWaitHandles>()) {
     const sigset_t signals = InterruptSignals();
-    if (::pthread_sigmask(SIG_BLOCK, &signals, &m_oldMask) != 0) {
+    if (::pthread_sigmask(SIG_BLOCK, &signals, &m_pHandles->oldMask) != 0) {
         ThrowSystemError("pthread_sigmask");
     }
-    m_hSignal = ::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-    m_hWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_hSignal < 0 || m_hWake < 0) {
+    m_pHandles->hSignal = ::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    m_pHandles->hWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_pHandles->hSignal < 0 || m_pHandles->hWake < 0) {
         ThrowSystemError("signalfd/eventfd");
     }
 }
 
 CEventLoop::~CEventLoop() {
     signalfd_siginfo info{};
-    Drain(m_hSignal, &info, sizeof(info));
-    ::close(m_hSignal);
-    ::close(m_hWake);
-    ::pthread_sigmask(SIG_SETMASK, &m_oldMask, nullptr);
+    Drain(m_pHandles->hSignal, &info, sizeof(info));
+    ::close(m_pHandles->hSignal);
+    ::close(m_pHandles->hWake);
+    ::pthread_sigmask(SIG_SETMASK, &m_pHandles->oldMask, nullptr);
 }
 
 CLoopEvents CEventLoop::Wait(std::optional<std::chrono::milliseconds> timeout) {
-    pollfd fds[2] = {{m_hSignal, POLLIN, 0}, {m_hWake, POLLIN, 0}};
+    pollfd fds[2] = {{m_pHandles->hSignal, POLLIN, 0}, {m_pHandles->hWake, POLLIN, 0}};
     const int nTimeout = timeout ? static_cast<int>(std::max<long long>(timeout->count(), 0)) : -1;
     int nReady = 0;
     do {
@@ -69,11 +76,11 @@ CLoopEvents CEventLoop::Wait(std::optional<std::chrono::milliseconds> timeout) {
     // Only what poll found ready is read: a dump wakes this loop hundreds of times.
     if (fds[0].revents != 0) {
         signalfd_siginfo info{};
-        events.bInterrupted = Drain(m_hSignal, &info, sizeof(info));
+        events.bInterrupted = Drain(m_pHandles->hSignal, &info, sizeof(info));
     }
     if (fds[1].revents != 0) {
         std::uint64_t nCount = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_hWake, &nCount, sizeof(nCount));
+        [[maybe_unused]] const ssize_t n = ::read(m_pHandles->hWake, &nCount, sizeof(nCount));
     }
     events.bSerialReceived = m_bReceived.exchange(false);
     events.bSerialFailed = m_bFailed.exchange(false);
@@ -94,5 +101,5 @@ void CEventLoop::PostSerialFailed() {
 void CEventLoop::Wake() {
     const std::uint64_t nOne = 1;
     // Only fails when the counter is full, and then the loop wakes anyway.
-    [[maybe_unused]] const ssize_t n = ::write(m_hWake, &nOne, sizeof(nOne));
+    [[maybe_unused]] const ssize_t n = ::write(m_pHandles->hWake, &nOne, sizeof(nOne));
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The CLI's one loop. It wakes when the serial port reports (from its own
 // threads), when the user presses Ctrl-C or the process gets SIGTERM, or when
-// a time-out passes. Signals arrive through a signalfd, so nothing runs in a
-// signal handler and no wake-up is lost between a check and the wait.
+// a time-out passes. On POSIX signals arrive through a signalfd, so nothing
+// runs in a signal handler and no wake-up is lost between a check and the
+// wait; on Windows a console control handler sets an event that the loop
+// waits on with WaitForMultipleObjects (EventLoopWin32.cpp).
 
 #include "serial/SerialPort.h"
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
+#include <memory>
 #include <optional>
 
 struct CLoopEvents {
@@ -22,8 +24,10 @@ class CEventLoop : public CSerialNotifyTarget {
 public:
     // Blocks SIGINT and SIGTERM for the calling thread, and so for every
     // thread started after it (the port's): construct it before opening a port.
+    // On Windows: installs the Ctrl-C handler.
     CEventLoop();
-    // Restores the signal mask; a signal still waiting is dropped first.
+    // Restores the signal mask (removes the handler); a signal still waiting
+    // is dropped first.
     ~CEventLoop() override;
     CEventLoop(const CEventLoop&) = delete;
     CEventLoop& operator=(const CEventLoop&) = delete;
@@ -39,9 +43,9 @@ public:
 private:
     void Wake();
 
-    int m_hSignal = -1; // signalfd for SIGINT and SIGTERM
-    int m_hWake = -1;   // eventfd written by the port's threads
-    sigset_t m_oldMask{};
+    // The system's handles: a signalfd and an eventfd on POSIX, two events on Windows.
+    struct CWaitHandles;
+    std::unique_ptr<CWaitHandles> m_pHandles;
     std::atomic<bool> m_bReceived{false};
     std::atomic<bool> m_bFailed{false};
 };

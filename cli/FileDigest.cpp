@@ -1,28 +1,16 @@
 #include "cli/FileDigest.h"
 
-#include <nettle/sha1.h>
+#include "cli/Sha1.h"
+#include "rom/Utf8Path.h"
+
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
-
-std::string FinishSha1(sha1_ctx& context) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
-    std::string strText;
-    strText.reserve(2 * SHA1_DIGEST_SIZE);
-    for (const std::uint8_t byte : digest) {
-        strText += DIGITS[byte >> 4];
-        strText += DIGITS[byte & 0x0F];
-    }
-    return strText;
-}
 
 std::uint32_t AddCrc32(std::uint32_t nCrc32, std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(
@@ -36,10 +24,20 @@ std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Sha1Of(std::span<const std::uint8_t> bytes) {
-    sha1_ctx context;
-    sha1_init(&context);
-    sha1_update(&context, bytes.size(), bytes.data());
-    return FinishSha1(context);
+    CSha1 sha1;
+    sha1.Update(bytes);
+    return sha1.Finish();
+}
+
+std::string FormatSha1(std::span<const std::uint8_t, 20> digest) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string strText;
+    strText.reserve(2 * digest.size());
+    for (const std::uint8_t byte : digest) {
+        strText += DIGITS[byte >> 4];
+        strText += DIGITS[byte & 0x0F];
+    }
+    return strText;
 }
 
 std::string FormatCrc32(std::uint32_t nCrc32) {
@@ -49,40 +47,39 @@ std::string FormatCrc32(std::uint32_t nCrc32) {
 }
 
 bool ReadFileDigest(const std::filesystem::path& path, CFileDigest& digest, std::string& strCause) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        strCause = std::generic_category().message(errno);
+    // The C library under the stream sets errno; a path opens through the
+    // wide API on Windows.
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        strCause = std::generic_category().message(errno != 0 ? errno : EIO);
         return false;
     }
-    sha1_ctx context;
-    sha1_init(&context);
+    CSha1 sha1;
     std::uint32_t nCrc32 = 0;
     std::uint64_t nSize = 0;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            strCause = std::generic_category().message(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
+    static thread_local char buffer[65536];
+    while (file) {
+        file.read(buffer, sizeof(buffer));
+        const std::streamsize n = file.gcount();
+        if (n <= 0) {
             break;
         }
-        const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(buffer),
+                                                  static_cast<std::size_t>(n));
         nCrc32 = AddCrc32(nCrc32, bytes);
-        sha1_update(&context, bytes.size(), bytes.data());
+        sha1.Update(bytes);
         nSize += bytes.size();
     }
-    ::close(fd);
-    digest = {nSize, nCrc32, FinishSha1(context)};
+    if (file.bad()) {
+        strCause = std::generic_category().message(errno != 0 ? errno : EIO);
+        return false;
+    }
+    digest = {nSize, nCrc32, sha1.Finish()};
     return true;
 }
 
 std::string FormatDigestLine(const std::filesystem::path& path, const CFileDigest& digest) {
-    return path.string() + "  " + std::to_string(digest.nSize) + " bytes  crc32 " +
+    return PathToUtf8(path) + "  " + std::to_string(digest.nSize) + " bytes  crc32 " +
            FormatCrc32(digest.nCrc32) + "  sha1 " + digest.strSha1;
 }

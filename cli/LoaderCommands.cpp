@@ -1,17 +1,14 @@
 #include "cli/LoaderCommands.h"
 
+#include "cli/DeviceFile.h"
 #include "loader/LoaderProgram.h"
 #include "rom/RomFileWriter.h"
+#include "rom/Utf8Path.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <span>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -31,40 +28,6 @@ namespace {
 
 // "-o -": standard output, as for most programs.
 constexpr const char* STANDARD_OUTPUT_NAME = "-";
-
-// Writes into a file that exists and is not a plain file (a device, a FIFO)
-// as a shell's redirection does: the file stays what it is. Replacing it
-// would turn /dev/null into a plain file for root.
-bool WriteInPlace(const std::filesystem::path& file, std::string_view text, std::string& strCause) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        strCause = std::generic_category().message(errno);
-        return false;
-    }
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            strCause = std::generic_category().message(n < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) {
-        strCause = std::generic_category().message(errno);
-        return false;
-    }
-    return true;
-}
-
-// Anything there but a plain file or a link to one.
-bool IsSpecialFile(const std::filesystem::path& file) {
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
 
 } // namespace
 
@@ -89,7 +52,7 @@ ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
         bWritten = writer.WriteFile(file, std::span(pBytes, text.size()), strCause);
     }
     if (!bWritten) {
-        console.Message(file.string() + ": cannot write: " + strCause);
+        console.Message(PathToUtf8(file) + ": cannot write: " + strCause);
         return ExitCode::File;
     }
     return ExitCode::Success;

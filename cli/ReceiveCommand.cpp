@@ -5,6 +5,7 @@
 #include "cli/CliReceiver.h"
 #include "cli/FileDigest.h"
 #include "cli/RetryBudget.h"
+#include "rom/Utf8Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ CReceiveRun::CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, 
     m_receiver.SetKeepBlocks(job.fnKeepBlocks);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
-            m_console.Message(file.string() + ": cannot write: " + strCause);
+            m_console.Message(PathToUtf8(file) + ": cannot write: " + strCause);
             // The files are written in order up to the first that fails.
             while (m_nFilesWritten < m_job.fileTypes.size() &&
                    m_doc.GetRomFilePath(m_job.fileTypes[m_nFilesWritten]) != file) {
@@ -369,7 +370,7 @@ ExitCode CReceiveRun::ListFiles(std::size_t nCount) {
         if (ReadFileDigest(path, digest, strCause)) {
             m_console.Out() << FormatDigestLine(path, digest) << "\n";
         } else {
-            m_console.Message(path.string() + ": cannot read back: " + strCause);
+            m_console.Message(PathToUtf8(path) + ": cannot read back: " + strCause);
             nResult = ExitCode::File;
         }
     }

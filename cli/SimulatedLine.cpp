@@ -1,5 +1,8 @@
 #include "cli/SimulatedLine.h"
 
+#include "rom/Utf8Path.h"
+#include "sim/target/VirtualTarget.h"
+
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -33,6 +36,14 @@ std::string OneLine(const std::string& strScreen) {
 
 } // namespace
 
+CSimulatedLine::CSimulatedLine() : m_pTarget(std::make_unique<CVirtualTarget>()) {}
+
+CSimulatedLine::~CSimulatedLine() = default;
+
+const std::string& CSimulatedLine::GetDevice() const {
+    return m_pTarget->GetLinePath();
+}
+
 bool CSimulatedLine::Start(const std::filesystem::path& romsDir, std::optional<int> nBaud,
                            std::string& strError) {
     CVirtualTargetOptions options;
@@ -41,13 +52,13 @@ bool CSimulatedLine::Start(const std::filesystem::path& romsDir, std::optional<i
     options.line.nBaud = nBaud.value_or(0);
     options.line.bSevenBits = true; // "COM:N71XN"
     options.line.bXonXoff = true;
-    return m_target.Start(options, strError);
+    return m_pTarget->Start(options, strError);
 }
 
 ExitCode CSimulatedLine::WaitUntilLoaderReady(CEventLoop& loop, CConsole& console) {
     const auto deadline = std::chrono::steady_clock::now() + LOADER_START_LIMIT;
     for (;;) {
-        const CVirtualTargetStatus status = m_target.GetStatus();
+        const CVirtualTargetStatus status = m_pTarget->GetStatus();
         if (status.beeps.size() >= READY_BEEPS) {
             console.Message("virtual PC-8801: took the loader in, ran it and beeped three times (" +
                             OneLine(status.strScreen) + ")");
@@ -82,8 +93,8 @@ ExitCode CSimulatedLine::CompareFiles(const CVeltrinDoc& doc,
         const std::filesystem::path path = doc.GetRomFilePath(type);
         std::ifstream file(path, std::ios::binary);
         const ByteVector bytes{std::istreambuf_iterator<char>(file), {}};
-        if (bytes != BuildExpectedRomImage(m_target.GetRoms(), type)) {
-            console.Out() << path.string()
+        if (bytes != BuildExpectedRomImage(m_pTarget->GetRoms(), type)) {
+            console.Out() << PathToUtf8(path)
                           << "  DIFFERS from the image built from the virtual PC-8801's ROMs\n";
             ++nDiffering;
         }

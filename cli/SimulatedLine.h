@@ -3,22 +3,30 @@
 // pseudo-terminal that the command opens as its serial device. A fresh
 // machine knows nothing of the loader, so the commands send it first, as a
 // user does at a real machine; the machine takes it in, runs it and beeps
-// three times.
+// three times. The machine is built on Linux only (z80ex, pseudo-terminals):
+// on Windows Start refuses with a message saying so (SimulatedLineWin32.cpp).
 
 #include "cli/Console.h"
 #include "cli/EventLoop.h"
 #include "cli/ExitCode.h"
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
-#include "sim/target/VirtualTarget.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CVirtualTarget;
+
 class CSimulatedLine {
 public:
+    CSimulatedLine();
+    ~CSimulatedLine();
+    CSimulatedLine(const CSimulatedLine&) = delete;
+    CSimulatedLine& operator=(const CSimulatedLine&) = delete;
+
     // Starts the machine with synthetic ROMs, or with the images in romsDir.
     // nBaud paces the line as a real one would; none: as fast as the
     // pseudo-terminal goes. False, with strError naming the folder, file or
@@ -27,7 +35,7 @@ public:
                std::string& strError);
 
     // The pseudo-terminal's path, for the port.
-    const std::string& GetDevice() const { return m_target.GetLinePath(); }
+    const std::string& GetDevice() const;
 
     // After the loader text has gone out: waits until the machine has taken
     // it in, run it and beeped three times, and says so on the console. Ctrl-C
@@ -42,5 +50,5 @@ public:
                           CConsole& console) const;
 
 private:
-    CVirtualTarget m_target;
+    std::unique_ptr<CVirtualTarget> m_pTarget;
 };

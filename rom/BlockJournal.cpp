@@ -1,16 +1,15 @@
 #include "rom/BlockJournal.h"
 
+#include "rom/AppendFile.h"
 #include "rom/Crc32.h"
 #include "rom/RomFileWriter.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <istream>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -184,7 +183,7 @@ bool CBlockJournal::Load(std::string& strError) {
 }
 
 bool CBlockJournal::OpenForAppend(std::string& strError) {
-    if (m_fd >= 0) {
+    if (m_file.IsOpen()) {
         return true;
     }
     if (m_contents.nValidBytes == 0) {
@@ -198,15 +197,14 @@ bool CBlockJournal::OpenForAppend(std::string& strError) {
         }
         m_contents.nValidBytes = header.size();
     }
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (m_fd < 0) {
-        strError = m_path.string() + ": cannot write: " + ErrorText(errno);
+    std::string strCause;
+    if (!m_file.Open(m_path, false, strCause)) {
+        strError = m_path.string() + ": cannot write: " + strCause;
         return false;
     }
     // A torn last entry goes before the next one is appended after it.
-    if (::ftruncate(m_fd, static_cast<off_t>(m_contents.nValidBytes)) != 0 ||
-        ::lseek(m_fd, static_cast<off_t>(m_contents.nValidBytes), SEEK_SET) < 0) {
-        strError = m_path.string() + ": cannot write: " + ErrorText(errno);
+    if (!m_file.Truncate(m_contents.nValidBytes, strCause)) {
+        strError = m_path.string() + ": cannot write: " + strCause;
         CloseFile();
         return false;
     }
@@ -214,10 +212,7 @@ bool CBlockJournal::OpenForAppend(std::string& strError) {
 }
 
 void CBlockJournal::CloseFile() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_file.Close();
 }
 
 bool CBlockJournal::Append(RomBlockCode nCode, std::span<const std::uint8_t> bytes,
@@ -230,26 +225,18 @@ bool CBlockJournal::Append(RomBlockCode nCode, std::span<const std::uint8_t> byt
         return false;
     }
     const ByteVector entry = EncodeJournalEntry(nCode, bytes);
-    std::size_t nDone = 0;
-    while (nDone < entry.size()) {
-        const ssize_t n = ::write(m_fd, entry.data() + nDone, entry.size() - nDone);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int nError = n < 0 ? errno : ENOSPC;
-            // A half entry in the middle would make the whole journal untrusted.
-            // Should the cut fail too, the next load drops it as a torn last entry.
-            [[maybe_unused]] const int nCut =
-                ::ftruncate(m_fd, static_cast<off_t>(m_contents.nValidBytes));
-            CloseFile();
-            strError = m_path.string() + ": cannot write: " + ErrorText(nError);
-            return false;
-        }
-        nDone += static_cast<std::size_t>(n);
+    std::string strCause;
+    if (!m_file.Write(entry, strCause)) {
+        // A half entry in the middle would make the whole journal untrusted.
+        // Should the cut fail too, the next load drops it as a torn last entry.
+        std::string strCutCause;
+        m_file.Truncate(m_contents.nValidBytes, strCutCause);
+        CloseFile();
+        strError = m_path.string() + ": cannot write: " + strCause;
+        return false;
     }
-    if (::fsync(m_fd) != 0) {
-        strError = m_path.string() + ": cannot write: " + ErrorText(errno);
+    if (!m_file.Flush(strCause)) {
+        strError = m_path.string() + ": cannot write: " + strCause;
         CloseFile();
         return false;
     }

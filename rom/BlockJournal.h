@@ -15,6 +15,7 @@
 // Uses POSIX open/write/fsync/ftruncate for the appends: std::fstream cannot
 // flush to the disk.
 
+#include "rom/AppendFile.h"
 #include "rom/RomCatalog.h"
 
 #include <cstdint>
@@ -83,5 +84,5 @@ private:
 
     std::filesystem::path m_path;
     CJournalContents m_contents;
-    int m_fd = -1; // open for appends once the first block is added
+    CAppendFile m_file; // open for appends once the first block is added
 };

@@ -1,5 +1,7 @@
 #include "serial/SerialDevice.h"
 
+#include "serial/SerialTermios.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

@@ -1,12 +1,13 @@
-// CSerialPort on POSIX. The threads wait in poll(2) on the non-blocking device
-// and an eventfd; the stop event is in every wait, so Close ends both threads
-// within one wake-up.
+// CSerialPort: the threads wait through the device (poll(2) on POSIX, event
+// waits on Windows) with the stop event in every wait, so Close ends both
+// threads within one wake-up.
 #include "serial/SerialPort.h"
+
+#include "serial/SerialSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <poll.h>
 #include <system_error>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::chrono::milliseconds GetDrainLimit(std::size_t nQueued, std::chrono::micros
     return std::chrono::ceil<std::chrono::milliseconds>(2 * lineTime) + std::chrono::seconds(1);
 }
 
-CSerialPort::CSerialPort() : CSerialPort(GetPosixSerialDevice()) {}
+CSerialPort::CSerialPort() : CSerialPort(GetSystemSerialDevice()) {}
 
 CSerialPort::CSerialPort(CSerialDevice& device) : m_device(device) {}
 
@@ -36,8 +37,7 @@ bool CSerialPort::Open(int port, std::uint32_t baudRate, std::uint32_t dataBits,
         SetFailure(SerialError::NoSuchDevice, "COM" + std::to_string(port) + ": no such port.");
         return false;
     }
-    return OpenDevice("/dev/ttyS" + std::to_string(port - 1), baudRate, dataBits, stopBits, parity,
-                      xonXoff);
+    return OpenDevice(GetComPortPath(port), baudRate, dataBits, stopBits, parity, xonXoff);
 }
 
 bool CSerialPort::OpenDevice(const std::string& strDevice, std::uint32_t baudRate,
@@ -97,9 +97,9 @@ bool CSerialPort::Close() {
     }
     m_bStopping = true;
     m_stopEvent.Set();
-    // Both threads wait only in poll with the stop event, on a non-blocking
-    // device, and the notification target only posts: the joins return within
-    // one wake-up, far inside 3 s.
+    // Both threads wait only through the device or the events, with the stop event, on a
+    // non-blocking device, and the notification target only posts: the joins return within one
+    // wake-up, far inside 3 s.
     if (m_receiveThread.joinable()) {
         m_receiveThread.join();
     }
@@ -280,12 +280,12 @@ unsigned CSerialPort::SendThreadMain() {
             if (nInFlight == 0) {
                 // Send sets the event after it has queued, so bytes queued
                 // after the copy above find the event set.
-                pollfd fds[2] = {{m_stopEvent.Fd(), POLLIN, 0}, {m_sendEvent.Fd(), POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                const int nSet = CSerialEvent::WaitForAny(m_stopEvent, m_sendEvent);
+                if (nSet < 0) {
                     ReportThreadFailure(MakeIoFailure("waiting for bytes to send", errno));
                     return 0;
                 }
-                if (fds[0].revents != 0) {
+                if (nSet == 0) {
                     return 0;
                 }
                 m_sendEvent.Reset();

@@ -2,12 +2,9 @@
 
 #include "transfer/HexConversion.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -177,18 +174,12 @@ bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts,
     return true;
 }
 
-CLineTraceWriter::~CLineTraceWriter() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 bool CLineTraceWriter::Open(const std::filesystem::path& file, std::string& strError) {
     std::lock_guard lock(m_mutex);
     m_file = file;
-    m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        strError = file.string() + ": cannot write: " + std::generic_category().message(errno);
+    std::string strCause;
+    if (!m_trace.Open(file, true, strCause)) {
+        strError = file.string() + ": cannot write: " + strCause;
         return false;
     }
     m_start = std::chrono::steady_clock::now();
@@ -208,7 +199,7 @@ void CLineTraceWriter::Record(TraceDirection nDirection, std::span<const std::ui
     std::string line = FormatTraceLine(elapsed, nDirection, bytes);
     line += '\n';
     std::lock_guard lock(m_mutex);
-    if (m_fd >= 0) {
+    if (m_trace.IsOpen()) {
         WriteAll(line);
     }
 }
@@ -219,19 +210,12 @@ std::string CLineTraceWriter::GetFailure() const {
 }
 
 bool CLineTraceWriter::WriteAll(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(m_fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            m_strFailure = m_file.string() + ": cannot write: " +
-                           std::generic_category().message(n < 0 ? errno : ENOSPC);
-            ::close(m_fd);
-            m_fd = -1;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    std::string strCause;
+    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!m_trace.Write(std::span(pBytes, text.size()), strCause)) {
+        m_strFailure = m_file.string() + ": cannot write: " + strCause;
+        m_trace.Close();
+        return false;
     }
     return true;
 }

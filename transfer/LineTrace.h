@@ -15,6 +15,7 @@
 //
 // Uses POSIX open/write: the writer must not buffer what a kill would lose.
 
+#include "rom/AppendFile.h"
 #include "rom/RomCatalog.h"
 
 #include <chrono>
@@ -53,14 +54,13 @@ bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts, std
 class CLineTraceWriter {
 public:
     CLineTraceWriter() = default;
-    ~CLineTraceWriter();
     CLineTraceWriter(const CLineTraceWriter&) = delete;
     CLineTraceWriter& operator=(const CLineTraceWriter&) = delete;
 
     // Creates (or empties) file and writes the title; the clock starts now.
     // False, with strError naming the file and the cause.
     bool Open(const std::filesystem::path& file, std::string& strError);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_trace.IsOpen(); }
     // Writes one burst. Any thread may call it; a failed write stops the
     // trace, and GetFailure says why.
     void Record(TraceDirection nDirection, std::span<const std::uint8_t> bytes);
@@ -70,7 +70,7 @@ private:
     bool WriteAll(std::string_view text);
 
     mutable std::mutex m_mutex;
-    int m_fd = -1;
+    CAppendFile m_trace;
     std::chrono::steady_clock::time_point m_start;
     std::filesystem::path m_file;
     std::string m_strFailure;

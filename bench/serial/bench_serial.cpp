@@ -9,8 +9,8 @@
 //   bench_serial            the full run (about 20 s)
 //   bench_serial --quick    a short run that only shows that everything works
 
-#include "serial/SerialLine.h"
 #include "serial/SerialPort.h"
+#include "serial/SerialTermios.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -19,10 +19,9 @@ TEST(CliLineOpen, AsksTheDeviceForSevenDataBitsNoParityOneStopBitAndXonXoff) {
         const char* pszDevice;
         int nBaud;
         const char* pszPath;
-        speed_t nSpeed;
     };
-    for (const Row& row : {Row{"/dev/ttyUSB0", 9600, "/dev/ttyUSB0", B9600},
-                           Row{"COM2", 19200, "/dev/ttyS1", B19200}}) {
+    for (const Row& row :
+         {Row{"/dev/ttyUSB0", 9600, "/dev/ttyUSB0"}, Row{"COM2", 19200, "/dev/ttyS1"}}) {
         SCOPED_TRACE(row.pszDevice);
         CScriptedSerialDevice device;
         CSerialPort port(device);
@@ -30,7 +29,6 @@ TEST(CliLineOpen, AsksTheDeviceForSevenDataBitsNoParityOneStopBitAndXonXoff) {
         ASSERT_TRUE(OpenSerialLine(port, row.pszDevice, row.nBaud, strError)) << strError;
         EXPECT_EQ(device.OpenedPath(), row.pszPath);
         CSerialLineSettings expected;
-        expected.nSpeed = row.nSpeed;
         expected.nBitsPerSecond = row.nBaud;
         expected.nDataBits = 7;
         expected.nStopBits = 1;

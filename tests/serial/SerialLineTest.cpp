@@ -1,7 +1,7 @@
 // The flag tables of Open and their termios form.
 
-#include "serial/SerialLine.h"
 #include "serial/SerialFlags.h"
+#include "serial/SerialTermios.h"
 #include "tests/serial/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,6 @@ TEST_P(SerialLineTable, FlagsGiveTheSettingsAndTheirTermios) {
     const LineRow& row = GetParam();
     const CSerialLineSettings s =
         MakeLineSettings(row.baudRate, row.dataBits, row.stopBits, row.parity, row.bXonXoff);
-    EXPECT_EQ(s.nSpeed, row.nSpeed);
     EXPECT_EQ(s.nBitsPerSecond, row.nBitsPerSecond);
     EXPECT_EQ(s.nDataBits, row.nDataBits);
     EXPECT_EQ(s.nStopBits, row.nStopBits);

@@ -1,16 +1,24 @@
 #pragma once
 // A fresh directory for one test, removed with everything in it afterwards.
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 class CTempDir {
 public:
+    // A new directory of a random name (mkdtemp is POSIX only; tests also
+    // run as Windows programs). create_directory is false for one that exists.
     CTempDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "veltrin-test-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+        std::random_device random;
+        for (int nTry = 0; nTry < 100 && m_path.empty(); ++nTry) {
+            const std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                                    ("veltrin-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                m_path = candidate;
+            }
+        }
     }
     ~CTempDir() {
         std::error_code ec;

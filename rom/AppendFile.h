@@ -1,0 +1,34 @@
+#pragma once
+// A file written at its end and made durable on request: the block journal
+// and the line trace keep one open while a dump runs. The system's calls sit
+// behind it, one file per system.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+class CAppendFile {
+public:
+    CAppendFile() = default;
+    CAppendFile(const CAppendFile&) = delete;
+    CAppendFile& operator=(const CAppendFile&) = delete;
+    ~CAppendFile();
+
+    // Opens an existing file (bCreate false) or creates it afresh, emptied
+    // (bCreate true). False with strCause set to the system's error text.
+    bool Open(const std::filesystem::path& path, bool bCreate, std::string& strCause);
+    bool IsOpen() const;
+    void Close();
+
+    // Cuts the file to nSize bytes and goes on writing there.
+    bool Truncate(std::uint64_t nSize, std::string& strCause);
+    // All of bytes, or false with the cause (a write that stores nothing
+    // counts as a full disk).
+    bool Write(std::span<const std::uint8_t> bytes, std::string& strCause);
+    // What has been written reaches the disk before this returns.
+    bool Flush(std::string& strCause);
+
+private:
+    std::intptr_t m_nHandle = -1; // a descriptor, or a Windows handle
+};

@@ -1,0 +1,82 @@
+// CAppendFile on Windows: a handle from CreateFileW, WriteFile and
+// FlushFileBuffers. Others may read, rename or remove the file while it is
+// open, as on Linux.
+#include "rom/AppendFile.h"
+
+#include "win32/WinText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+HANDLE ToHandle(std::intptr_t nHandle) {
+    return reinterpret_cast<HANDLE>(nHandle);
+}
+
+} // namespace
+
+CAppendFile::~CAppendFile() {
+    Close();
+}
+
+bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::string& strCause) {
+    Close();
+    const HANDLE hFile =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      bCreate ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        strCause = GetWin32ErrorText(::GetLastError());
+        return false;
+    }
+    m_nHandle = reinterpret_cast<std::intptr_t>(hFile);
+    return true;
+}
+
+bool CAppendFile::IsOpen() const {
+    return m_nHandle != -1;
+}
+
+void CAppendFile::Close() {
+    if (m_nHandle != -1) {
+        ::CloseHandle(ToHandle(m_nHandle));
+        m_nHandle = -1;
+    }
+}
+
+bool CAppendFile::Truncate(std::uint64_t nSize, std::string& strCause) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(nSize);
+    if (!::SetFilePointerEx(ToHandle(m_nHandle), position, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(ToHandle(m_nHandle))) {
+        strCause = GetWin32ErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool CAppendFile::Write(std::span<const std::uint8_t> bytes, std::string& strCause) {
+    while (!bytes.empty()) {
+        const DWORD nChunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+        DWORD nWritten = 0;
+        if (!::WriteFile(ToHandle(m_nHandle), bytes.data(), nChunk, &nWritten, nullptr)) {
+            strCause = GetWin32ErrorText(::GetLastError());
+            return false;
+        }
+        if (nWritten == 0) {
+            strCause = GetWin32ErrorText(ERROR_DISK_FULL);
+            return false;
+        }
+        bytes = bytes.subspan(nWritten);
+    }
+    return true;
+}
+
+bool CAppendFile::Flush(std::string& strCause) {
+    if (!::FlushFileBuffers(ToHandle(m_nHandle))) {
+        strCause = GetWin32ErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+// The CLI's Windows files: digests from zlib and bcrypt, the output folder's
+// checks with the read-only attribute, UTF-8 paths through the wide API,
+// Ctrl-C through the console handler, --simulate refused, the loader into a
+// device, and the modem lines.
+
+#include "cli/CliLine.h"
+#include "cli/CliMain.h"
+#include "cli/EventLoop.h"
+#include "cli/FileDigest.h"
+#include "cli/LoaderCommands.h"
+#include "cli/OutputFolder.h"
+#include "rom/Utf8Path.h"
+#include "serial/ModemLines.h"
+#include "tests/support/TempDir.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& strText) {
+    return {reinterpret_cast<const std::uint8_t*>(strText.data()), strText.size()};
+}
+
+// "日本語" in UTF-8: a folder name that the ANSI code page cannot carry.
+const std::string JAPANESE = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+
+constexpr RomFileType DISK_ROM = 6; // "DISK.ROM"
+
+TEST(DigestWin32Test, KnownAnswers) {
+    EXPECT_EQ(FormatCrc32(Crc32Of(Bytes("abc"))), "352441c2");
+    EXPECT_EQ(Sha1Of(Bytes("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Sha1Of(Bytes("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
+TEST(DigestWin32Test, FileUnderAJapaneseNameIsRead) {
+    CTempDir dir;
+    const std::filesystem::path file = dir.Path() / PathFromUtf8(JAPANESE + ".ROM");
+    const std::string strContent(200000, 'x');
+    std::ofstream(file, std::ios::binary) << strContent;
+    CFileDigest digest;
+    std::string strCause;
+    ASSERT_TRUE(ReadFileDigest(file, digest, strCause)) << strCause;
+    EXPECT_EQ(digest.nSize, strContent.size());
+    EXPECT_EQ(digest.strSha1, Sha1Of(Bytes(strContent)));
+    EXPECT_THAT(FormatDigestLine(file, digest),
+                testing::HasSubstr(JAPANESE + ".ROM  200000 bytes"));
+    EXPECT_FALSE(ReadFileDigest(dir.Path() / "missing.rom", digest, strCause));
+    EXPECT_EQ(strCause, "No such file or directory");
+}
+
+TEST(OutputFolderWin32Test, ReadOnlyAttributeMissingFolderAndFile) {
+    CTempDir dir;
+    std::string strError;
+    const std::filesystem::path japanese = dir.Path() / PathFromUtf8(JAPANESE);
+    std::filesystem::create_directory(japanese);
+    EXPECT_TRUE(CheckOutputFolder(japanese, {0, 1}, strError)) << strError;
+
+    const std::filesystem::path disk = japanese / "DISK.ROM";
+    std::ofstream(disk) << "old";
+    ASSERT_TRUE(::SetFileAttributesW(disk.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_STREQ(GetRomFileName(DISK_ROM), "DISK.ROM");
+    EXPECT_FALSE(CheckOutputFolder(japanese, {DISK_ROM}, strError));
+    EXPECT_EQ(strError, PathToUtf8(disk) + ": cannot write: read-only file");
+    EXPECT_TRUE(CheckOutputFolder(japanese, {0}, strError)) << "only chosen files count";
+    ::SetFileAttributesW(disk.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_FALSE(CheckOutputFolder(dir.Path() / "missing", {0}, strError));
+    EXPECT_THAT(strError, testing::StartsWith(PathToUtf8(dir.Path() / "missing") + ": "));
+    EXPECT_FALSE(CheckOutputFolder(disk, {0}, strError));
+    EXPECT_EQ(strError, PathToUtf8(disk) + ": not a folder");
+
+    // A folder under a chosen file's name shows before the dump, not after it.
+    std::filesystem::remove(disk);
+    std::filesystem::create_directory(disk);
+    EXPECT_FALSE(CheckOutputFolder(japanese, {DISK_ROM}, strError));
+    EXPECT_THAT(strError, testing::StartsWith(PathToUtf8(disk) + ": cannot write: "));
+}
+
+// NUL is a device: the loader goes into it as it is, and a plain file beside
+// it is still replaced whole.
+TEST(CliWin32Test, LoaderIntoADeviceOrAFile) {
+    CTempDir dir;
+    const std::filesystem::path file = dir.Path() / "loader.txt";
+    const std::string strFile = PathToUtf8(file);
+    for (const char* pszTarget : {"NUL", strFile.c_str()}) {
+        const char* argv[] = {"veltrin-cli", "loader", "-o", pszTarget};
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(4, argv, out, err, false), ExitCode::Success) << pszTarget << err.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string strWritten{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(strWritten, std::string(GetLoaderSendText()));
+}
+
+// A handle that is no COM port has no modem lines, and says why.
+TEST(ModemLinesWin32Test, NoLinesOnAPlainFile) {
+    CTempDir dir;
+    const std::filesystem::path file = dir.Path() / "plain";
+    const HANDLE hFile = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    const CModemLineReading reading =
+        ReadModemLines(static_cast<int>(reinterpret_cast<std::intptr_t>(hFile)));
+    ::CloseHandle(hFile);
+    EXPECT_FALSE(reading.lines.has_value());
+    EXPECT_FALSE(reading.bPseudoTerminal);
+    EXPECT_FALSE(reading.strCause.empty());
+}
+
+TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
+    CEventLoop loop;
+    EXPECT_TRUE(loop.Wait(std::chrono::milliseconds(0)).bTimedOut);
+    // To every process on this console, this one included; the loop's handler takes it.
+    if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        GTEST_SKIP() << "no console to send Ctrl-C through";
+    }
+    CLoopEvents events;
+    for (int i = 0; i < 100 && !events.bInterrupted; ++i) {
+        events = loop.Wait(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(events.bInterrupted);
+    EXPECT_FALSE(loop.Wait(std::chrono::milliseconds(0)).bInterrupted);
+}
+
+TEST(EventLoopWin32Test, PortNotificationsWakeTheLoop) {
+    CEventLoop loop;
+    loop.PostSerialReceived();
+    loop.PostSerialFailed();
+    const CLoopEvents events = loop.Wait(std::nullopt);
+    EXPECT_TRUE(events.bSerialReceived);
+    EXPECT_TRUE(events.bSerialFailed);
+    EXPECT_FALSE(events.bTimedOut);
+    EXPECT_TRUE(loop.Wait(std::chrono::milliseconds(0)).bTimedOut);
+}
+
+TEST(CliWin32Test, ComPortsAreNamedAsWindowsNamesThem) {
+    EXPECT_EQ(DescribeDevice("COM3"), "COM3");
+    EXPECT_EQ(DescribeDevice("com12"), "COM12");
+}
+
+TEST(CliWin32Test, SimulateIsRefusedWithAClearMessage) {
+    const char* argv[] = {"veltrin-cli", "receive", "--simulate", "--all", "--out", "."};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(6, argv, out, err, false), ExitCode::Device);
+    EXPECT_THAT(err.str(), testing::HasSubstr("--simulate is not available on Windows"));
+}
+
+} // namespace
