@@ -21,6 +21,21 @@
 
 namespace {
 
+// Opens the chosen line, warns of an adapter that holds short replies, and
+// has the virtual PC-8801 take the loader in; the exit code when that fails.
+std::optional<ExitCode> OpenReadyLine(CChosenLine& line, const CCliOptions& options,
+                                      CConsole& console) {
+    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+        return nCode;
+    }
+    WarnOfAdapterLatency(options.line, console);
+    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
+        nCode != ExitCode::Success) {
+        return nCode;
+    }
+    return std::nullopt;
+}
+
 ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     CChosenLine line;
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
@@ -52,13 +67,8 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         return ExitCode::File;
     }
     CChosenLine line;
-    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+    if (const std::optional<ExitCode> nCode = OpenReadyLine(line, options, console)) {
         return *nCode;
-    }
-    WarnOfAdapterLatency(options.line, console);
-    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
-        nCode != ExitCode::Success) {
-        return nCode;
     }
     CVeltrinDoc doc;
     doc.SetOutputDirectory(options.outDir);
@@ -103,13 +113,8 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
 
 ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
     CChosenLine line;
-    if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
+    if (const std::optional<ExitCode> nCode = OpenReadyLine(line, options, console)) {
         return *nCode;
-    }
-    WarnOfAdapterLatency(options.line, console);
-    if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
-        nCode != ExitCode::Success) {
-        return nCode;
     }
     CCheckJob job;
     job.strDevice = line.GetDeviceName();

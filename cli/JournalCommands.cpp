@@ -148,17 +148,24 @@ bool ReadBlocksOf(const std::filesystem::path& file, BlockMap& blocks, CConsole&
     return true;
 }
 
+// The output folder checked for the chosen files, then the blocks kept there read.
+bool OpenOutputJournal(const std::filesystem::path& outDir,
+                       const std::vector<RomFileType>& fileTypes, CBlockJournal& journal,
+                       CConsole& console) {
+    std::string strError;
+    if (!CheckOutputFolder(outDir, fileTypes, strError)) {
+        console.Message(strError);
+        return false;
+    }
+    return LoadJournal(journal, console);
+}
+
 } // namespace
 
 ExitCode WriteFromJournal(const std::filesystem::path& outDir,
                           const std::vector<RomFileType>& fileTypes, CConsole& console) {
-    std::string strError;
-    if (!CheckOutputFolder(outDir, fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
-    }
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!LoadJournal(journal, console)) {
+    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
         return ExitCode::File;
     }
     if (journal.GetBlocks().empty()) {
@@ -172,13 +179,8 @@ ExitCode WriteFromJournal(const std::filesystem::path& outDir,
 ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
                            const std::filesystem::path& outDir,
                            const std::vector<RomFileType>& fileTypes, CConsole& console) {
-    std::string strError;
-    if (!CheckOutputFolder(outDir, fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
-    }
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!LoadJournal(journal, console)) {
+    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
         return ExitCode::File;
     }
     BlockMap found;
@@ -197,6 +199,7 @@ ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
             return ExitCode::Transfer;
         }
     }
+    std::string strError;
     for (const auto& [nCode, bytes] : found) {
         if (journal.GetBlocks().contains(nCode)) {
             continue;
