@@ -7,6 +7,7 @@
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortList.h"
+#include "serial/SerialSystem.h"
 #include "sim/target/VirtualTarget.h"
 #include "transfer/VeltrinView.h"
 
@@ -27,10 +28,13 @@ namespace {
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// The serial devices present other than COM1 ... COM4 (/dev/ttyS0 ... 3),
-// which the list already offers under those names.
+// The serial devices present other than COM1 ... COM4, which the list
+// already offers under those names.
 std::vector<CPortChoice> ListOtherPorts() {
-    const std::set<std::string> comPorts = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+    std::set<std::string> comPorts;
+    for (int nPort = 1; nPort <= 4; ++nPort) {
+        comPorts.insert(GetComPortPath(nPort));
+    }
     std::vector<CPortChoice> ports;
     for (const CSerialPortInfo& info : ListSerialPorts()) {
         if (!comPorts.contains(info.strDevice)) {

@@ -1,6 +1,7 @@
 #include "cli/AdapterWarning.h"
 
-#include "cli/CliLine.h"
+#include "serial/ComPortName.h"
+#include "serial/SerialSystem.h"
 
 std::string FormatLatencyWarning(int nLatencyMs, const std::string& strFile) {
     const std::string strMs = std::to_string(nLatencyMs) + " ms";
@@ -14,7 +15,7 @@ void WarnOfAdapterLatency(const CLineOptions& line, CConsole& console,
         return;
     }
     const std::optional<int> nPort = ParseComPort(line.strDevice);
-    const std::string strPath = nPort ? "/dev/ttyS" + std::to_string(*nPort - 1) : line.strDevice;
+    const std::string strPath = nPort ? GetComPortPath(*nPort) : line.strDevice;
     std::string strFile;
     const std::optional<int> nLatency = ReadLatencyTimer(strPath, strFile, scan);
     if (nLatency && *nLatency > 1) {

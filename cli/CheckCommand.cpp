@@ -4,6 +4,7 @@
 #include "cli/LinkDiagnosis.h"
 #include "cli/LinkReport.h"
 #include "cli/SendQueue.h"
+#include "transfer/LineProtocol.h"
 
 #include <algorithm>
 #include <cmath>

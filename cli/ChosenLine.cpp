@@ -2,6 +2,7 @@
 
 #include "cli/CliLine.h"
 #include "cli/LoaderCommands.h"
+#include "serial/ComPortName.h"
 
 std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& console) {
     std::string strError;

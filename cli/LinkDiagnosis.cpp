@@ -1,17 +1,11 @@
 #include "cli/LinkDiagnosis.h"
 
+#include "transfer/LineProtocol.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
-// The loader's lines, as it sends them.
-constexpr std::string_view REQUEST_PREFIX = "ROM:";
-constexpr std::string_view ABORT_WORD = "ABORT";
-constexpr std::string_view LINE_END = "\r\n";
-constexpr std::size_t DATA_LINE_DIGITS = 32;
-constexpr int BLOCK_DATA_LINES = 512;
-constexpr std::size_t CHECKSUM_DIGITS = 2;
 // Longer lines are noise; their length is all that matters.
 constexpr std::size_t LINE_LIMIT = 256;
 constexpr std::size_t LOW_BITS_KEPT = 64;
@@ -27,20 +21,8 @@ bool IsPrintable(unsigned char byte) {
 
 } // namespace
 
-std::string GetRequestLine(RomBlockCode nCode) {
-    char digits[5];
-    std::snprintf(digits, sizeof(digits), "%04X", nCode);
-    return std::string(REQUEST_PREFIX) + digits + std::string(LINE_END);
-}
-
-std::string GetAbortLine() {
-    return std::string(ABORT_WORD) + std::string(LINE_END);
-}
-
 CLinkExchange::CLinkExchange(LinkClock::time_point requestSent)
-    : m_requestSent(requestSent), m_strExpectedHeader(GetRequestLine(0)) {
-    m_strExpectedHeader.resize(m_strExpectedHeader.size() - LINE_END.size());
-}
+    : m_requestSent(requestSent), m_strExpectedHeader(GetHeaderText(0)) {}
 
 void CLinkExchange::OnBytes(std::string_view bytes, LinkClock::time_point now) {
     for (const char ch : bytes) {
@@ -138,7 +120,7 @@ CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation) {
         // An 8th data bit (or a parity bit read as one) sets the top bit and
         // leaves the other seven as they were sent.
         const bool bLowBitsReadRight =
-            o.strLowBitsStart.find(strHeader.substr(0, REQUEST_PREFIX.size())) != std::string::npos;
+            o.strLowBitsStart.find(strHeader.substr(0, HEADER_PREFIX.size())) != std::string::npos;
         diagnosis.nGarbleCause = o.nTopBitSet > 0 && bLowBitsReadRight ? GarbleCause::DataBitsDiffer
                                                                        : GarbleCause::SpeedsDiffer;
     } else if (o.bHeader && o.bEnded) {

@@ -13,12 +13,6 @@
 
 using LinkClock = std::chrono::steady_clock;
 
-// The request line for a block, CR LF included: "ROM:0000\r\n". The loader's
-// header for that block is the same text.
-std::string GetRequestLine(RomBlockCode nCode);
-// The PC's abort line, CR LF included; the loader answers with the bare word.
-std::string GetAbortLine();
-
 // Data lines the check waits for after the header before it sends its
 // "ABORT": the loader listens for one only once its header is out, and a
 // few lines give the character rate a span to be measured over.

@@ -3,10 +3,10 @@
 #include "cli/CliLine.h"
 #include "cli/CliReceiver.h"
 #include "cli/SendQueue.h"
+#include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -48,9 +48,8 @@ public:
             return false;
         }
         m_bRequested = true;
-        char request[16];
-        const int nLength = std::snprintf(request, sizeof(request), "ROM:%04X\r\n", m_nCode);
-        m_port.Send(request, nLength);
+        const std::string strRequest = GetRequestLine(m_nCode);
+        m_port.Send(strRequest.data(), static_cast<int>(strRequest.size()));
         return true;
     }
     // Only the block asked for counts; any other answer ends the try.
@@ -154,7 +153,7 @@ std::optional<ExitCode> CheckSameMachine(CSerialPort& port, CEventLoop& loop, CC
                 lastActivity = Clock::now();
                 receiver.OnSerialReceived();
             } else if (timeout && Clock::now() >= lastActivity + *timeout &&
-                       receiver.IsReceiving()) {
+                       receiver.IsProgressOpen()) {
                 receiver.FailTransfer(TransferEnd::TimedOut);
             }
         }

@@ -153,7 +153,7 @@ std::optional<std::chrono::milliseconds> CReceiveRun::GetWaitTime(Clock::time_po
     std::optional<Clock::time_point> deadline;
     if (m_nPhase == RunPhase::Settling) {
         deadline = std::min(m_lastByte + m_job.quietTime, m_settleEnd);
-    } else if (m_receiver.IsReceiving() && m_timeout) {
+    } else if (m_receiver.IsProgressOpen() && m_timeout) {
         deadline = m_lastMove + *m_timeout;
     }
     if (!deadline) {
@@ -175,7 +175,7 @@ void CReceiveRun::OnTimers(Clock::time_point now) {
                 " after ABORT; not waiting longer");
             EndSettling();
         }
-    } else if (m_receiver.IsReceiving() && m_timeout && now >= m_lastMove + *m_timeout) {
+    } else if (m_receiver.IsProgressOpen() && m_timeout && now >= m_lastMove + *m_timeout) {
         m_receiver.FailTransfer(TransferEnd::TimedOut);
     }
 }

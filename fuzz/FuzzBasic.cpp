@@ -4,9 +4,11 @@
 
 #include "sim/basic/BasicHost.h"
 #include "sim/basic/BasicInterpreter.h"
+#include "transfer/LineProtocol.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -28,7 +30,8 @@ public:
 
 private:
     std::array<std::uint8_t, 0x10000> m_memory{};
-    std::string_view m_request = "ROM:0600\r\nABORT\r\nROM:0103\n";
+    // A request, an abort, and a request cut short before its CR.
+    std::string m_request = GetRequestLine(0x0600) + GetAbortLine() + GetHeaderText(0x0103) + "\n";
     std::size_t m_nRead = 0;
 };
 

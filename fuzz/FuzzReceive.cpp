@@ -9,6 +9,7 @@
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
+#include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
 
 #include <cstdint>
@@ -28,9 +29,9 @@ public:
     // Keeps the codes of the requests "ROM:xxxx" CR LF.
     void Send(const char* pData, int nLength) override {
         const std::string_view text(pData, static_cast<std::size_t>(nLength));
-        if (text.size() == 10 && text.starts_with("ROM:")) {
-            m_requested.insert(
-                static_cast<RomBlockCode>(std::stoul(std::string(text.substr(4, 4)), nullptr, 16)));
+        if (text.size() == HEADER_LENGTH + LINE_END.size() && text.starts_with(HEADER_PREFIX)) {
+            m_requested.insert(static_cast<RomBlockCode>(std::stoul(
+                std::string(text.substr(HEADER_PREFIX.size(), CODE_DIGITS)), nullptr, 16)));
         }
     }
     void Receive(ByteVector& out) override {
@@ -142,11 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     std::size_t nPos = 0;
     while (nPos < nSize) {
         const std::uint8_t control = pData[nPos++];
-        if ((control & 0x40) != 0 && controller.IsReceiving()) {
+        if ((control & 0x40) != 0 && controller.IsProgressOpen()) {
             controller.OnReceiveCancel();
             oracle.Boundary();
         }
-        if ((control & 0x80) != 0 && nPos < nSize && !controller.IsReceiving()) {
+        if ((control & 0x80) != 0 && nPos < nSize && !controller.IsProgressOpen()) {
             controller.ReceiveRom({static_cast<RomFileType>(pData[nPos++] % ROM_FILE_TYPE_COUNT)});
             oracle.Boundary();
             CheckFiles(doc, dir); // a command for blocks all held writes at once
@@ -155,10 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         port.m_bursts.emplace_back(pData + nPos, pData + nPos + nLength);
         oracle.Feed(pData + nPos, nLength);
         nPos += nLength;
-        const bool bWasReceiving = controller.IsReceiving();
+        const bool bWasReceiving = controller.IsProgressOpen();
         controller.OnSerialReceived();
         controller.CheckInvariants();
-        if (bWasReceiving && !controller.IsReceiving()) { // files are written as a command ends
+        if (bWasReceiving && !controller.IsProgressOpen()) { // files are written as a command ends
             CheckFiles(doc, dir);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "base/ByteVector.h"
 #include "rom/RomCatalog.h"
+#include "transfer/LineProtocol.h"
 
 #include <cstdint>
 #include <map>
@@ -83,10 +84,10 @@ private:
         const std::vector<std::string_view> lines = Lines(text);
         for (std::size_t h = 0; h < lines.size(); ++h) {
             const std::string_view header = lines[h];
-            if (header.size() != 8 || !header.starts_with("ROM:")) {
+            if (header.size() != HEADER_LENGTH || !header.starts_with(HEADER_PREFIX)) {
                 continue;
             }
-            const auto code = HexBytes(header.substr(4));
+            const auto code = HexBytes(header.substr(HEADER_PREFIX.size()));
             if (!code) {
                 continue;
             }

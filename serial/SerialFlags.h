@@ -8,6 +8,7 @@ inline constexpr std::uint32_t BAUD_2400 = 0x100;
 inline constexpr std::uint32_t BAUD_4800 = 0x200;
 inline constexpr std::uint32_t BAUD_9600 = 0x800;
 inline constexpr std::uint32_t BAUD_19200 = 0x2000;
+// Accepted by Open but not offered: the line runs at 9600 bit/s (SerialLine.h).
 inline constexpr std::uint32_t BAUD_38400 = 0x4000;
 
 inline constexpr std::uint32_t DATABITS_7 = 4;

@@ -1,26 +1,20 @@
 #include "serial/SerialLine.h"
 
-#include "serial/SerialFlags.h"
-
-namespace {
-
-struct SpeedRow {
-    std::uint32_t nFlag;
-    int nBitsPerSecond;
-};
-
-constexpr SpeedRow kSpeeds[] = {
-    {BAUD_1200, 1200}, {BAUD_2400, 2400}, {BAUD_4800, 4800}, {BAUD_9600, 9600}, {BAUD_19200, 19200},
-};
-
-} // namespace
+std::optional<std::uint32_t> GetBaudFlag(int nBitsPerSecond) {
+    for (const CLineSpeed& speed : LINE_SPEEDS) {
+        if (speed.nBitsPerSecond == nBitsPerSecond) {
+            return speed.nFlag;
+        }
+    }
+    return std::nullopt;
+}
 
 CSerialLineSettings MakeLineSettings(std::uint32_t baudRate, std::uint32_t dataBits,
                                      std::uint32_t stopBits, std::uint32_t parity, bool xonXoff) {
-    CSerialLineSettings s; // 9600 bit/s for any other speed flag
-    for (const SpeedRow& row : kSpeeds) {
-        if (row.nFlag == baudRate) {
-            s.nBitsPerSecond = row.nBitsPerSecond;
+    CSerialLineSettings s; // 9600 bit/s for any other speed flag, BAUD_38400 among them
+    for (const CLineSpeed& speed : LINE_SPEEDS) {
+        if (speed.nFlag == baudRate) {
+            s.nBitsPerSecond = speed.nBitsPerSecond;
         }
     }
     s.nDataBits = dataBits == DATABITS_7 ? 7 : 8;

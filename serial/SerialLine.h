@@ -3,7 +3,23 @@
 // fixed tables (with a default for any other value). Each system's device
 // turns them into its own form (SerialTermios.h, SerialDeviceWin32.h).
 
+#include "serial/SerialFlags.h"
+
 #include <cstdint>
+#include <optional>
+
+// The speeds the port offers, slowest first: the rows of the speed lists of
+// both front ends.
+struct CLineSpeed {
+    std::uint32_t nFlag;
+    int nBitsPerSecond;
+};
+inline constexpr CLineSpeed LINE_SPEEDS[] = {
+    {BAUD_1200, 1200}, {BAUD_2400, 2400}, {BAUD_4800, 4800}, {BAUD_9600, 9600}, {BAUD_19200, 19200},
+};
+
+// The flag of a speed in bit/s; nothing for a speed the port does not offer.
+std::optional<std::uint32_t> GetBaudFlag(int nBitsPerSecond);
 
 enum class SerialParity { None, Odd, Even };
 
@@ -17,7 +33,8 @@ struct CSerialLineSettings {
     bool operator==(const CSerialLineSettings&) const = default;
 };
 
-// The tables: a speed outside the five gives 9600; DATABITS_7 gives 7
+// The tables: a speed flag outside LINE_SPEEDS gives 9600 (BAUD_38400 too:
+// the flag exists, but the port does not offer the speed); DATABITS_7 gives 7
 // and any other value 8; STOPBITS_20 gives 2, any other value but STOPBITS_15
 // gives 1; PARITY_ODD and PARITY_EVEN give their parity, any other value none.
 // STOPBITS_15 gives 2: termios has only 1 and 2, and a sender's longer stop is

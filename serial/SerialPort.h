@@ -59,7 +59,7 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // port is the COM number: COMn is /dev/ttyS(n-1). Flags as in SerialFlags.h,
+    // port is the n of COMn (its path: GetComPortPath). Flags as in SerialFlags.h,
     // read through the tables in SerialLine.h. Only while closed; false, with the
     // port closed and GetFailure telling why, when the device cannot be used.
     virtual bool Open(int port, std::uint32_t baudRate, std::uint32_t dataBits,
@@ -92,7 +92,9 @@ public:
     // line (a target holding XOFF), and dropped; 0 when all went out.
     int GetDroppedAtClose() const;
 
-    int m_hComm = -1;                            // the open device; -1 while closed
+    int m_hComm = -1; // the open device; -1 while closed
+    // Told of arrivals and failures (the view, or the CLI's event loop): neither
+    // a handle nor a window, though named as the window it is on Windows.
     CSerialNotifyTarget* m_hNotifyWnd = nullptr; // set by the owner before Open
 
 protected:

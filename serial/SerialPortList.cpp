@@ -1,5 +1,7 @@
 #include "serial/SerialPortList.h"
 
+#include "serial/SerialSystem.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -237,10 +239,8 @@ std::string CSerialPortInfo::GetDescription() const {
         char ids[16];
         std::snprintf(ids, sizeof ids, "%04x:%04x", nVendorId, nProductId);
         details = std::string("USB ") + ids;
-    } else if (strName.size() > 4 && strName.rfind("ttyS", 0) == 0 &&
-               std::all_of(strName.begin() + 4, strName.end(),
-                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        label = "COM" + std::to_string(std::stoul(strName.substr(4)) + 1); // COMn is ttyS(n-1)
+    } else if (const std::optional<int> nPort = GetComPortNumber("/dev/" + strName)) {
+        label = "COM" + std::to_string(*nPort); // the COMn that opens this device
     }
     if (!strDriver.empty()) {
         details += (details.empty() ? "" : ", ") + strDriver;

@@ -5,6 +5,7 @@
 // are not looked up here: they stay unknown.
 #include "serial/SerialPortList.h"
 
+#include "serial/SerialSystem.h"
 #include "win32/WinText.h"
 
 #include <windows.h>
@@ -21,12 +22,7 @@ namespace {
 
 // "COM12" gives 12; anything else 0.
 int ComNumber(const std::string& strName) {
-    if (strName.size() < 4 || strName.size() > 6 || strName.compare(0, 3, "COM") != 0 ||
-        !std::all_of(strName.begin() + 3, strName.end(),
-                     [](char c) { return c >= '0' && c <= '9'; })) {
-        return 0;
-    }
-    return std::stoi(strName.substr(3));
+    return GetComPortNumber(strName).value_or(0);
 }
 
 std::string GetDeviceText(HDEVINFO hDevices, SP_DEVINFO_DATA& device, DWORD nProperty) {

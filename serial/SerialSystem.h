@@ -4,6 +4,7 @@
 
 #include "serial/SerialDevice.h"
 
+#include <optional>
 #include <string>
 
 // The device every CSerialPort uses unless it is given another: termios on
@@ -12,3 +13,5 @@ CSerialDevice& GetSystemSerialDevice();
 
 // The path that opens COMn (n from 1): "/dev/ttyS(n-1)" on Linux, "COMn" on Windows.
 std::string GetComPortPath(int nPort);
+// The other way: the n of COMn that strPath opens; nothing for another device.
+std::optional<int> GetComPortNumber(const std::string& strPath);

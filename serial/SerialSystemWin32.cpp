@@ -1,5 +1,6 @@
 #include "serial/SerialSystem.h"
 
+#include "serial/ComPortName.h"
 #include "serial/SerialDeviceWin32.h"
 
 CSerialDevice& GetSystemSerialDevice() {
@@ -8,4 +9,8 @@ CSerialDevice& GetSystemSerialDevice() {
 
 std::string GetComPortPath(int nPort) {
     return "COM" + std::to_string(nPort); // the device opens it as \\.\COMn
+}
+
+std::optional<int> GetComPortNumber(const std::string& strPath) {
+    return ParseComPort(strPath);
 }

@@ -1,16 +1,12 @@
 #include "transfer/ReceiveStates.h"
 
 #include "transfer/HexConversion.h"
+#include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
 
 #include <memory>
 
 namespace {
-
-// Sent by the target machine in place of any line of a block it abandons.
-constexpr std::string_view ABORT_LINE = "ABORT";
-constexpr std::string_view HEADER_PREFIX = "ROM:";
-constexpr std::size_t HEADER_LENGTH = 8;
 
 // Lines of a block, without their CR LF: pairs of hex digits.
 bool IsDataLine(std::string_view strLine) {
@@ -30,14 +26,14 @@ bool IsDataLine(std::string_view strLine) {
 
 void CIdleState::ReceiveLine(std::string_view strLine) {
     // Nothing happens, but an "ABORT" may be the answer to the PC's own.
-    if (strLine == ABORT_LINE) {
+    if (strLine == ABORT_WORD) {
         m_controller.NoteTargetAbortLine();
     }
 }
 
 void CHeaderState::ReceiveLine(std::string_view strLine) {
     CTransferController& controller = m_controller;
-    if (strLine == ABORT_LINE) {
+    if (strLine == ABORT_WORD) {
         controller.OnTargetAbort();
         return;
     }
@@ -60,7 +56,7 @@ void CHeaderState::ReceiveLine(std::string_view strLine) {
 
 void CDataState::ReceiveLine(std::string_view strLine) {
     CTransferController& controller = m_controller;
-    if (strLine == ABORT_LINE) {
+    if (strLine == ABORT_WORD) {
         controller.OnTargetAbort();
         return;
     }
@@ -93,7 +89,7 @@ void CDataState::ReceiveLine(std::string_view strLine) {
 
 void CCheckSumState::ReceiveLine(std::string_view strLine) {
     CTransferController& controller = m_controller;
-    if (strLine == ABORT_LINE) {
+    if (strLine == ABORT_WORD) {
         controller.OnTargetAbort();
         return;
     }

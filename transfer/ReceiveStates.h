@@ -1,6 +1,6 @@
 #pragma once
-// The four receive states of one block's exchange: request, header, data
-// lines, checksum line.
+// The four receive states: idle (no block under way), then for each block
+// its header line, its data lines and its checksum line.
 
 #include "transfer/ReceiveState.h"
 

@@ -1,14 +1,13 @@
 #include "transfer/TranscriptReader.h"
 
 #include "transfer/HexConversion.h"
+#include "transfer/LineProtocol.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr std::size_t BLOCK_DIGITS = 2 * ROM_BLOCK_SIZE;
-constexpr std::string_view HEADER_TAG = "ROM:";
-constexpr std::size_t HEADER_LENGTH = 8; // "ROM:" and four digits
 
 std::string_view Trim(std::string_view text) {
     constexpr std::string_view BLANKS = " \t\f\v";
@@ -32,8 +31,8 @@ bool ParseHeader(std::string_view line, RomBlockCode& nCode) {
         return false;
     }
     const std::string_view header = line.substr(line.size() - HEADER_LENGTH);
-    const std::string_view digits = header.substr(HEADER_TAG.size());
-    if (header.substr(0, HEADER_TAG.size()) != HEADER_TAG || !IsHexDigits(digits)) {
+    const std::string_view digits = header.substr(HEADER_PREFIX.size());
+    if (header.substr(0, HEADER_PREFIX.size()) != HEADER_PREFIX || !IsHexDigits(digits)) {
         return false;
     }
     int nValue = 0;
@@ -112,7 +111,7 @@ void CTranscriptScanner::OnLine(std::string_view rawLine, std::size_t nLine, std
             Begin(nCode, nLine, nHeaderOffset);
             return;
         }
-        if (line == "ABORT") {
+        if (line == ABORT_WORD) {
             Fail("abandoned with ABORT");
             return;
         }

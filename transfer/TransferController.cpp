@@ -2,20 +2,12 @@
 
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
+#include "transfer/LineProtocol.h"
 #include "transfer/ReceiveStates.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
-
-namespace {
-
-constexpr char ABORT_TEXT[] = "ABORT\r\n";
-constexpr int ABORT_LENGTH = sizeof(ABORT_TEXT) - 1;
-constexpr int REQUEST_LENGTH = 10; // "ROM:%04X\r\n"
-
-} // namespace
 
 int GetProgressPercent(int nBytes, int nTotalBytes) {
     if (nTotalBytes <= 0) {
@@ -62,9 +54,8 @@ bool CTransferController::RequestNextBlock() {
         return false;
     }
     m_nRequestedCode = *m_pendingBlocks.begin();
-    char request[REQUEST_LENGTH + 1];
-    std::snprintf(request, sizeof(request), "ROM:%04X\r\n", m_nRequestedCode);
-    m_serialPort.Send(request, REQUEST_LENGTH);
+    const std::string strRequest = GetRequestLine(m_nRequestedCode);
+    m_serialPort.Send(strRequest.data(), static_cast<int>(strRequest.size()));
     return true;
 }
 
@@ -106,7 +97,8 @@ void CTransferController::StoreReceivedBlock() {
 }
 
 void CTransferController::AbortTransfer() {
-    m_serialPort.Send(ABORT_TEXT, ABORT_LENGTH);
+    const std::string strAbort = GetAbortLine();
+    m_serialPort.Send(strAbort.data(), static_cast<int>(strAbort.size()));
     m_bAbortUnanswered = true;
     m_pendingBlocks.clear();
     m_fileTypes.clear();
@@ -250,7 +242,7 @@ void CTransferController::EndLine() {
 }
 
 void CTransferController::RejectLongLine() {
-    if (IsReceiving()) {
+    if (IsProgressOpen()) {
         FailTransfer(TransferEnd::BadData);
     }
 }
@@ -277,7 +269,7 @@ void CTransferController::FailTransfer(TransferEnd nEnd) {
 }
 
 void CTransferController::OnReceiveCancel() {
-    const bool bWasReceiving = IsReceiving();
+    const bool bWasReceiving = IsProgressOpen();
     Beep();
     AbandonTransfer();
     if (bWasReceiving) {
@@ -288,7 +280,7 @@ void CTransferController::OnReceiveCancel() {
 void CTransferController::OnSerialFailed() {
     // Lines that arrived before the failure still count.
     OnSerialReceived();
-    const bool bWasReceiving = IsReceiving();
+    const bool bWasReceiving = IsProgressOpen();
     if (bWasReceiving) {
         AbandonTransfer();
     }

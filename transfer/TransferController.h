@@ -89,7 +89,7 @@ public:
     // The receive command for the types the user chose (in the selection's
     // order): requests every block they need that the document lacks, or
     // writes the files at once when it holds them all. An empty choice does
-    // nothing. Call only while IsReceiving() is false.
+    // nothing. Call only while IsProgressOpen() is false.
     void ReceiveRom(const std::vector<RomFileType>& fileTypes);
     // The port has bytes: frames them into lines for the current state. A call
     // nested in one of its own hooks (a modal message) leaves the bytes to
@@ -126,9 +126,9 @@ public:
     // An "ABORT" line: it answers the PC's own, if that is still unanswered.
     void NoteTargetAbortLine() { m_bAbortUnanswered = false; }
 
-    // A transfer runs: the progress display is open. Front ends disable
-    // their transfer commands meanwhile.
-    bool IsReceiving() const { return m_bProgressOpen; }
+    // The progress display is open: a transfer runs exactly that long. Front
+    // ends disable their transfer commands meanwhile.
+    bool IsProgressOpen() const { return m_bProgressOpen; }
     // Blocks the running (or last target-aborted) transfer still waits for.
     const std::set<RomBlockCode>& GetPendingBlocks() const { return m_pendingBlocks; }
     RomBlockCode GetBlockCode() const { return m_nBlockCode; }

@@ -8,6 +8,8 @@
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlg.h"
+#include "serial/Pc88Line.h"
+#include "serial/SerialLine.h"
 #include "transfer/ReceiveProgressDlg.h"
 
 #include <QAction>
@@ -37,9 +39,8 @@ const QColor EMPTY_COLOUR(192, 192, 192);
 
 // The speed flag of a row of the speed list; 9600 for any other row.
 std::uint32_t GetBaudRateFlag(int nBaudRate) {
-    constexpr std::uint32_t flags[] = {BAUD_1200, BAUD_2400, BAUD_4800, BAUD_9600, BAUD_19200};
-    return nBaudRate >= 0 && nBaudRate < static_cast<int>(std::size(flags))
-               ? flags[static_cast<std::size_t>(nBaudRate)]
+    return nBaudRate >= 0 && nBaudRate < static_cast<int>(std::size(LINE_SPEEDS))
+               ? LINE_SPEEDS[static_cast<std::size_t>(nBaudRate)].nFlag
                : BAUD_9600;
 }
 
@@ -84,8 +85,7 @@ bool CVeltrinView::OnInitialUpdate() {
         return true;
     }
     if (!m_strStartDevice.empty()) {
-        if (m_serialPort.OpenDevice(m_strStartDevice, BAUD_9600, DATABITS_7, STOPBITS_10,
-                                    PARITY_NONE, true)) {
+        if (OpenPc88Line(m_serialPort, m_strStartDevice, BAUD_9600)) {
             return true;
         }
         ShowPortFailure();
@@ -110,11 +110,10 @@ bool CVeltrinView::OnInitialUpdate() {
 bool CVeltrinView::OpenPort(int nPort, int nBaudRate) {
     const std::uint32_t nBaudFlag = GetBaudRateFlag(nBaudRate);
     if (nPort < COM_PORT_COUNT) {
-        return m_serialPort.Open(nPort + 1, nBaudFlag, DATABITS_7, STOPBITS_10, PARITY_NONE, true);
+        return OpenPc88Line(m_serialPort, nPort + 1, nBaudFlag);
     }
     const CPortChoice& port = m_otherPorts.at(static_cast<std::size_t>(nPort - COM_PORT_COUNT));
-    return m_serialPort.OpenDevice(port.strDevice, nBaudFlag, DATABITS_7, STOPBITS_10, PARITY_NONE,
-                                   true);
+    return OpenPc88Line(m_serialPort, port.strDevice, nBaudFlag);
 }
 
 void CVeltrinView::ShowPortFailure() {
@@ -137,7 +136,7 @@ void CVeltrinView::SetTransferCommands(QAction* pSendProgram, QAction* pReceiveR
 void CVeltrinView::OnUpdateTransferCommand() {
     for (QAction* pCommand : {m_pSendProgramCommand, m_pReceiveRomCommand}) {
         if (pCommand != nullptr) {
-            pCommand->setEnabled(!IsReceiving());
+            pCommand->setEnabled(!IsProgressOpen());
         }
     }
 }
@@ -156,7 +155,7 @@ void CVeltrinView::OnSendProgram() {
 }
 
 void CVeltrinView::OnReceiveRom() {
-    if (IsReceiving()) {
+    if (IsProgressOpen()) {
         return; // the command is disabled; a queued trigger may still arrive
     }
     CRomSelectDlg dlg(window());

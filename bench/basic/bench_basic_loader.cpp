@@ -3,6 +3,7 @@
 // and in the wait loop that spins until the COM handler stores a request.
 
 #include "tests/sim/basic/LoaderFixture.h"
+#include "transfer/LineProtocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,7 @@ void BM_ServeOneBlock(benchmark::State& state) {
     for (auto _ : state) {
         loader.m_host.m_strComOut.clear();
         loader.m_host.m_strScreen.clear();
-        loader.m_host.Receive("ROM:0000\r\n");
+        loader.m_host.Receive(GetRequestLine(0x0000));
         StepUntil(loader.m_basic,
                   [&] { return loader.m_host.m_strScreen.ends_with("Waiting...\r\n"); });
     }

@@ -10,6 +10,7 @@
 
 #include "rom/RomCatalog.h"
 #include "tests/support/ProtocolText.h"
+#include "transfer/LineProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,8 +127,9 @@ std::optional<RomBlockCode> ReadRequest(int nMaster, std::string& strPending) {
         if (const std::size_t nEnd = strPending.find("\r\n"); nEnd != std::string::npos) {
             const std::string strLine = strPending.substr(0, nEnd);
             strPending.erase(0, nEnd + 2);
-            if (strLine.rfind("ROM:", 0) == 0) {
-                return static_cast<RomBlockCode>(std::stoul(strLine.substr(4), nullptr, 16));
+            if (strLine.starts_with(HEADER_PREFIX)) {
+                return static_cast<RomBlockCode>(
+                    std::stoul(strLine.substr(HEADER_PREFIX.size()), nullptr, 16));
             }
             continue;
         }

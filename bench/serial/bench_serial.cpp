@@ -11,6 +11,7 @@
 
 #include "serial/SerialPort.h"
 #include "serial/SerialTermios.h"
+#include "transfer/LineProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -250,13 +251,14 @@ std::vector<double> SendToReadableMicroseconds(int nSamples) {
     if (!OpenPort(port, pty)) {
         std::exit(1);
     }
+    const std::string strRequest = GetRequestLine(0x0100);
     std::vector<double> samples;
     char buffer[64];
     for (int i = 0; i < nSamples; ++i) {
         // Let the writer fall idle first: the case of a request line.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto t0 = Clock::now();
-        port.Send("ROM:0100\r\n", 10);
+        port.Send(strRequest.data(), static_cast<int>(strRequest.size()));
         WaitFor(pty.master, POLLIN);
         samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         std::size_t nGot = 0;

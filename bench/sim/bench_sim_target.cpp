@@ -6,6 +6,7 @@
 #include "loader/LoaderProgram.h"
 #include "sim/target/VirtualPc88.h"
 #include "sim/target/VirtualTarget.h"
+#include "transfer/LineProtocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +17,9 @@
 
 namespace {
 
-constexpr std::string_view REQUEST = "ROM:0700\r\n";
-constexpr std::size_t BLOCK_ANSWER_BYTES = 10 + 512 * 34 + 4;
+const std::string REQUEST = GetRequestLine(0x0700);
+constexpr std::size_t BLOCK_ANSWER_BYTES =
+    HEADER_LENGTH + 2 + BLOCK_DATA_LINES * (DATA_LINE_DIGITS + 2) + CHECKSUM_DIGITS + 2;
 
 class CCountingLine : public CPc88LineOut {
 public:

@@ -75,7 +75,7 @@ void BM_DecodeTranscript(benchmark::State& state) {
         CQuietController controller(doc, port);
         controller.ReceiveRom(M88_FAMILY);
         controller.OnSerialReceived();
-        if (controller.IsReceiving() || !doc.IsBlockComplete(0x080F)) {
+        if (controller.IsProgressOpen() || !doc.IsBlockComplete(0x080F)) {
             state.SkipWithError("the transcript did not complete the transfer");
             break;
         }

@@ -127,12 +127,12 @@ std::uint8_t CPc88Machine::ReadPort(std::uint8_t nPort) {
     default:
         break;
     }
-    LogBusEvent(CBusEventKind::PortRead, nPort, nValue);
+    LogBusEvent(BusEventKind::PortRead, nPort, nValue);
     return nValue;
 }
 
 void CPc88Machine::WritePort(std::uint8_t nPort, std::uint8_t nValue) {
-    LogBusEvent(CBusEventKind::PortWrite, nPort, nValue);
+    LogBusEvent(BusEventKind::PortWrite, nPort, nValue);
     switch (nPort) {
     case 0x31:
         m_nPort31 = nValue;
@@ -180,7 +180,7 @@ bool CPc88Machine::AreInterruptsEnabled() const {
     return z80ex_get_reg(m_pCpu.get(), regIFF1) != 0;
 }
 
-void CPc88Machine::LogBusEvent(CBusEventKind nKind, std::uint8_t nPort, std::uint8_t nValue) {
+void CPc88Machine::LogBusEvent(BusEventKind nKind, std::uint8_t nPort, std::uint8_t nValue) {
     if (m_bBusLogging) {
         // Within an instruction, the T-state of the access itself.
         const std::uint64_t nNow =
@@ -320,7 +320,7 @@ bool CPc88Machine::CallUsr(std::uint16_t nEntry, std::uint8_t nArgType, std::uin
             PlayRomRoutine(nPc, strError);
         } else if (bInstructionStart && m_bRetracePending && z80ex_int_possible(pCpu)) {
             m_bRetracePending = false;
-            LogBusEvent(CBusEventKind::Interrupt, 0, RETRACE_VECTOR);
+            LogBusEvent(BusEventKind::Interrupt, 0, RETRACE_VECTOR);
             AddTStates(static_cast<std::uint64_t>(z80ex_int(pCpu)));
         } else {
             m_bInStep = true;

@@ -32,7 +32,7 @@ struct CBeep {
     bool operator==(const CBeep&) const = default;
 };
 
-enum class CBusEventKind {
+enum class BusEventKind {
     PortRead,
     PortWrite,
     Interrupt, // the CPU accepted the retrace interrupt
@@ -40,7 +40,7 @@ enum class CBusEventKind {
 
 // One port access or accepted interrupt, for tests that check order and timing.
 struct CBusEvent {
-    CBusEventKind nKind;
+    BusEventKind nKind;
     std::uint8_t nPort;
     std::uint8_t nValue;
     bool bInterruptsEnabled; // the CPU's IFF1 at the time
@@ -152,7 +152,7 @@ private:
     std::uint8_t ReadKanji(std::span<const std::uint8_t> rom, std::uint16_t nWord,
                            bool bFirstByte) const;
     void AddTStates(std::uint64_t nTStates);
-    void LogBusEvent(CBusEventKind nKind, std::uint8_t nPort, std::uint8_t nValue);
+    void LogBusEvent(BusEventKind nKind, std::uint8_t nPort, std::uint8_t nValue);
     void SetBeeper(bool bOn);
 
     // Plays the ROM routine at nAddress and returns from it; false, with

@@ -1,10 +1,11 @@
 #include "sim/target/LineFaults.h"
 
+#include "transfer/LineProtocol.h"
+
 namespace {
 
 constexpr std::uint8_t LF = 0x0A;
-constexpr std::string_view ABORT_LINE = "ABORT\r\n";
-constexpr std::string_view HEADER_START = "ROM:";
+const std::string ABORT_LINE = GetAbortLine();
 
 } // namespace
 
@@ -61,7 +62,7 @@ void CLineFaults::EndLine(std::string& out) {
     } else if (m_bSwallowing && m_nLinesSinceHeader == BLOCK_DATA_LINES) {
         m_bSwallowing = false; // the checksum line, already replaced
     }
-    if (m_strLine.starts_with(HEADER_START)) {
+    if (m_strLine.starts_with(HEADER_PREFIX)) {
         m_nLinesSinceHeader = 0;
     } else if (bAbort || m_nLinesSinceHeader == BLOCK_DATA_LINES) {
         m_nLinesSinceHeader = -1;

@@ -37,9 +37,6 @@ public:
     int GetLineCount() const { return m_nLine; }
 
 private:
-    // The lines of a block after its header: 512 data lines, then the checksum.
-    static constexpr int BLOCK_DATA_LINES = 512;
-
     void StartLine(std::string& out);
     void EndLine(std::string& out);
     void ApplyByteFaults(std::uint8_t nByte, std::string& out);

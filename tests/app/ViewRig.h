@@ -2,8 +2,8 @@
 // A view over a scripted port and a document that writes into a fresh
 // directory.
 
-#include "ScriptedSerialPort.h"
 #include "rom/VeltrinDoc.h"
+#include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 #include "transfer/VeltrinView.h"
 

@@ -6,7 +6,9 @@
 #include "cli/FileDigest.h"
 #include "cli/OutputFolder.h"
 #include "cli/ProgressDisplay.h"
+#include "serial/ComPortName.h"
 #include "serial/SerialFlags.h"
+#include "serial/SerialLine.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>

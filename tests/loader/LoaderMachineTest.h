@@ -37,7 +37,7 @@ protected:
     std::vector<CBusEvent> GetPortEvents() const {
         std::vector<CBusEvent> events;
         for (const CBusEvent& event : m_machine.GetBusLog()) {
-            if (event.nKind != CBusEventKind::Interrupt) {
+            if (event.nKind != BusEventKind::Interrupt) {
                 events.push_back(event);
             }
         }

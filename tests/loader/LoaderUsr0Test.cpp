@@ -110,7 +110,7 @@ TEST_F(LoaderUsr0Test, MainRomAreasSwitchAndRestoreThePortsAsDerived) {
 
         std::vector<CPortWrite> writes;
         for (const CBusEvent& event : GetPortEvents()) {
-            if (event.nKind == CBusEventKind::PortWrite) {
+            if (event.nKind == BusEventKind::PortWrite) {
                 writes.push_back({event.nPort, event.nValue});
             }
         }
@@ -136,15 +136,15 @@ TEST_F(LoaderUsr0Test, InterruptsAreOffForTheMainRomsAndOnForTheOthers) {
         const bool bMainRom = area <= 5;
 
         const auto firstPort = std::find_if(log.begin(), log.end(), [](const CBusEvent& e) {
-            return e.nKind != CBusEventKind::Interrupt;
+            return e.nKind != BusEventKind::Interrupt;
         });
         const auto lastPort = std::find_if(log.rbegin(), log.rend(), [](const CBusEvent& e) {
-            return e.nKind != CBusEventKind::Interrupt;
+            return e.nKind != BusEventKind::Interrupt;
         });
         ASSERT_NE(firstPort, log.end());
         int nInterruptsAmid = 0;
         for (auto it = firstPort; it != lastPort.base(); ++it) {
-            if (it->nKind == CBusEventKind::Interrupt) {
+            if (it->nKind == BusEventKind::Interrupt) {
                 ++nInterruptsAmid;
             } else {
                 EXPECT_EQ(it->bInterruptsEnabled, !bMainRom)
@@ -156,11 +156,11 @@ TEST_F(LoaderUsr0Test, InterruptsAreOffForTheMainRomsAndOnForTheOthers) {
         } else {
             EXPECT_TRUE(
                 std::any_of(log.begin(), log.end(),
-                            [](const CBusEvent& e) { return e.nKind == CBusEventKind::Interrupt; }))
+                            [](const CBusEvent& e) { return e.nKind == BusEventKind::Interrupt; }))
                 << "area " << area;
             EXPECT_FALSE(std::any_of(log.begin(), log.end(),
                                      [](const CBusEvent& e) {
-                                         return e.nKind == CBusEventKind::PortWrite &&
+                                         return e.nKind == BusEventKind::PortWrite &&
                                                 IsBankingPort(e.nPort);
                                      }))
                 << "area " << area;
@@ -177,7 +177,7 @@ TEST_F(LoaderUsr0Test, DiskUnitIsAskedForItsMemoryFrom0000hFor2000hBytes) {
     EXPECT_EQ(m_machine.GetDiskUnit().GetLog(), expected);
     const std::vector<CBusEvent> ports = GetPortEvents();
     ASSERT_EQ(ports.size(), 1u) << "the 8255 is set up, the rest goes through the ROM";
-    EXPECT_EQ(ports[0].nKind, CBusEventKind::PortWrite);
+    EXPECT_EQ(ports[0].nKind, BusEventKind::PortWrite);
     EXPECT_EQ(ports[0].nPort, 0xFF);
     EXPECT_EQ(ports[0].nValue, 0x91);
 }
@@ -188,15 +188,15 @@ TEST_F(LoaderUsr0Test, KanjiLevel1ReadsEachWordBetweenStartAndEndOfRead) {
     const std::vector<CBusEvent> ports = GetPortEvents();
     constexpr std::size_t WORD_EVENTS = 6;
     ASSERT_EQ(ports.size(), 1 + 4096 * WORD_EVENTS);
-    EXPECT_EQ(ports[0].nKind, CBusEventKind::PortWrite);
+    EXPECT_EQ(ports[0].nKind, BusEventKind::PortWrite);
     EXPECT_EQ(ports[0].nPort, 0xEB) << "a read under way is ended first";
 
-    const auto W = CBusEventKind::PortWrite;
-    const auto R = CBusEventKind::PortRead;
+    const auto W = BusEventKind::PortWrite;
+    const auto R = BusEventKind::PortRead;
     for (std::size_t nWord = 0; nWord < 4096; ++nWord) {
         const std::size_t nAddress = 0x3000 + nWord;
         const CBusEvent* p = &ports[1 + nWord * WORD_EVENTS];
-        const std::pair<CBusEventKind, std::uint8_t> expected[WORD_EVENTS] = {
+        const std::pair<BusEventKind, std::uint8_t> expected[WORD_EVENTS] = {
             {W, 0xE8}, {W, 0xE9}, {W, 0xEA}, {R, 0xE9}, {R, 0xE8}, {W, 0xEB}};
         for (std::size_t i = 0; i < WORD_EVENTS; ++i) {
             ASSERT_EQ(p[i].nKind, expected[i].first) << "word " << nWord << " event " << i;
@@ -217,12 +217,12 @@ TEST_F(LoaderUsr0Test, KanjiLevel2ReadsEachWordWithoutStartOrEndOfRead) {
     constexpr std::size_t WORD_EVENTS = 4;
     ASSERT_EQ(ports.size(), 4096 * WORD_EVENTS);
 
-    const auto W = CBusEventKind::PortWrite;
-    const auto R = CBusEventKind::PortRead;
+    const auto W = BusEventKind::PortWrite;
+    const auto R = BusEventKind::PortRead;
     for (std::size_t nWord = 0; nWord < 4096; ++nWord) {
         const std::size_t nAddress = 0x5000 + nWord;
         const CBusEvent* p = &ports[nWord * WORD_EVENTS];
-        const std::pair<CBusEventKind, std::uint8_t> expected[WORD_EVENTS] = {
+        const std::pair<BusEventKind, std::uint8_t> expected[WORD_EVENTS] = {
             {W, 0xEC}, {W, 0xED}, {R, 0xED}, {R, 0xEC}};
         for (std::size_t i = 0; i < WORD_EVENTS; ++i) {
             ASSERT_EQ(p[i].nKind, expected[i].first) << "word " << nWord << " event " << i;

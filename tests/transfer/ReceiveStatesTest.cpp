@@ -44,7 +44,7 @@ public:
         EXPECT_EQ(m_port.TakeSent(), "ABORT\r\n");
         EXPECT_EQ(m_ctl.m_messages, std::vector<std::string>{pszMessage});
         EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{nEnd});
-        EXPECT_FALSE(m_ctl.IsReceiving());
+        EXPECT_FALSE(m_ctl.IsProgressOpen());
         EXPECT_TRUE(m_ctl.GetPendingBlocks().empty());
         EXPECT_TRUE(m_ctl.GetReceiveBuffer().empty());
     }
@@ -122,7 +122,7 @@ TEST(ReceiveStates, EveryTransition) {
                                                      : std::vector<std::string>{});
         EXPECT_EQ(rig.m_ctl.m_ends,
                   c.end ? std::vector<TransferEnd>{*c.end} : std::vector<TransferEnd>{});
-        EXPECT_EQ(rig.m_ctl.IsReceiving(), c.bReceiving);
+        EXPECT_EQ(rig.m_ctl.IsProgressOpen(), c.bReceiving);
         EXPECT_EQ(!rig.m_ctl.m_percents.empty(), c.bProgressSet);
         EXPECT_EQ(rig.m_doc.HasBlock(code), c.bStored);
         if (c.bStored) {
@@ -180,7 +180,7 @@ TEST(ReceiveStates, ABlockUnderAnotherCodeIsNotStoredAndTheRequestedOneIsAskedAg
     EXPECT_TRUE(rig.m_ctl.GetReceiveBuffer().empty());
     EXPECT_TRUE(rig.m_ctl.m_messages.empty());
     EXPECT_TRUE(rig.m_ctl.m_ends.empty());
-    EXPECT_TRUE(rig.m_ctl.IsReceiving());
+    EXPECT_TRUE(rig.m_ctl.IsProgressOpen());
 }
 
 TEST(ReceiveStates, LowerCaseAbortIsABadLine) {

@@ -38,7 +38,7 @@ protected:
     void ExpectCompleted() {
         EXPECT_EQ(m_ctl.m_messages, std::vector<std::string>{TRANSFER_COMPLETE_MESSAGE});
         EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::Completed});
-        EXPECT_FALSE(m_ctl.IsReceiving());
+        EXPECT_FALSE(m_ctl.IsProgressOpen());
         EXPECT_EQ(CurrentState(), StateKind::Idle);
     }
 };
@@ -145,7 +145,7 @@ TEST_F(TransferController, CancelMidBlockSendsAbortAndKeepsEarlierBlocks) {
     EXPECT_EQ(m_ctl.m_nHides, 1);
     EXPECT_TRUE(m_ctl.m_messages.empty());
     EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::Cancelled});
-    EXPECT_FALSE(m_ctl.IsReceiving());
+    EXPECT_FALSE(m_ctl.IsProgressOpen());
     EXPECT_EQ(CurrentState(), StateKind::Idle);
     EXPECT_TRUE(m_ctl.GetPendingBlocks().empty());
     EXPECT_GT(m_ctl.m_nInvalidations, nRedraws); // pending cells go back to grey
@@ -166,7 +166,7 @@ TEST_F(TransferController, TheTargetsAbortKeepsThePendingBlocksUntilTheNextComma
     m_ctl.ReceiveRom({DISK_ROM});
     m_port.TakeSent();
     Feed(HeaderLine(0x0600) + DataLines(PatternBlock(0x0600), 0, 4096) + "ABORT\r\n");
-    EXPECT_FALSE(m_ctl.IsReceiving());
+    EXPECT_FALSE(m_ctl.IsProgressOpen());
     EXPECT_EQ(m_ctl.GetPendingBlocks(), std::set<RomBlockCode>{0x0600});
     EXPECT_TRUE(m_port.TakeSent().empty());
     EXPECT_TRUE(m_ctl.m_messages.empty());
@@ -205,7 +205,7 @@ TEST_F(TransferController, APortFailureAbandonsTheTransferAndNamesTheCause) {
     m_ctl.OnSerialFailed();
     EXPECT_TRUE(m_doc.IsBlockComplete(0x0000) && m_doc.IsBlockComplete(0x0001));
     EXPECT_EQ(m_port.TakeSent(), "ROM:0002\r\nABORT\r\n");
-    EXPECT_FALSE(m_ctl.IsReceiving());
+    EXPECT_FALSE(m_ctl.IsProgressOpen());
     EXPECT_EQ(CurrentState(), StateKind::Idle);
     ASSERT_EQ(m_ctl.m_messages.size(), 1u);
     EXPECT_EQ(m_ctl.m_messages[0],

@@ -4,8 +4,8 @@
 
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ProtocolText.h"
+#include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
-#include "tests/transfer/FakeSerialPort.h"
 #include "transfer/ReceiveStates.h"
 #include "transfer/TransferController.h"
 
@@ -104,7 +104,7 @@ public:
 
     CTempDir m_dir;
     CVeltrinDoc m_doc;
-    CFakeSerialPort m_port;
+    CScriptedSerialPort m_port;
     CRecordingController m_ctl{m_doc, m_port};
     std::vector<std::string> m_failedFiles; // names of the files reported as not written
 };

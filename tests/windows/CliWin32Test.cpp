@@ -10,6 +10,7 @@
 #include "cli/LoaderCommands.h"
 #include "cli/OutputFolder.h"
 #include "rom/Utf8Path.h"
+#include "serial/ComPortName.h"
 #include "serial/ModemLines.h"
 #include "tests/support/TempDir.h"
 

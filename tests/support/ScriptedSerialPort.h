@@ -1,9 +1,10 @@
 #pragma once
-// A serial port without a device for the GUI tests: opens or fails as the
-// test scripted, records what is sent, and hands the test's bytes over the
-// way the reader thread does, through a posted notification.
+// A serial port without a device: opens or fails as the test scripted,
+// records what is sent, and hands the test's bytes to Receive in the bursts
+// the test chose, with or without the notification the reader thread posts.
 
 #include "serial/SerialPort.h"
+#include "serial/SerialSystem.h"
 
 #include <deque>
 #include <string>
@@ -33,7 +34,7 @@ public:
     bool Open(int port, std::uint32_t baudRate, std::uint32_t dataBits, std::uint32_t stopBits,
               std::uint32_t parity, bool xonXoff) override {
         m_opens.push_back({port, {}, baudRate, dataBits, stopBits, parity, xonXoff});
-        return NextOpen("/dev/ttyS" + std::to_string(port - 1));
+        return NextOpen(GetComPortPath(port));
     }
     bool OpenDevice(const std::string& strDevice, std::uint32_t baudRate, std::uint32_t dataBits,
                     std::uint32_t stopBits, std::uint32_t parity, bool xonXoff) override {
@@ -57,17 +58,21 @@ public:
         }
     }
 
-    // Bytes arrive as one burst and the view is told, as the reader thread would.
+    // One burst for the next Receive, as the reader thread would have collected it.
+    void QueueBurst(std::string_view bytes) { m_bursts.emplace_back(bytes.begin(), bytes.end()); }
+    // Bytes arrive as one burst and the owner is told, as the reader thread would.
     void Arrive(std::string_view bytes) {
-        m_bursts.emplace_back(bytes.begin(), bytes.end());
+        QueueBurst(bytes);
         m_hNotifyWnd->PostSerialReceived();
     }
-    // The device goes away with the given cause.
+    // The port's failure becomes nError with strText; nobody is told.
+    void SimulateFailure(SerialError nError, std::string strText) {
+        std::lock_guard lock(m_csFailure);
+        m_failure = {nError, std::move(strText)};
+    }
+    // The device goes away with the given cause, and the owner is told.
     void Fail(std::string strCause) {
-        {
-            std::lock_guard lock(m_csFailure);
-            m_failure = {SerialError::DeviceGone, std::move(strCause)};
-        }
+        SimulateFailure(SerialError::DeviceGone, std::move(strCause));
         m_hNotifyWnd->PostSerialFailed();
     }
     // Everything sent since the last call.
