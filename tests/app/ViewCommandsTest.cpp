@@ -8,6 +8,7 @@
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "serial/CommSettingsDlg.h"
+#include "serial/SerialLine.h"
 #include "tests/support/ProtocolText.h"
 #include "transfer/ReceiveProgressDlg.h"
 
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -70,6 +72,28 @@ private slots:
         QCOMPARE(open.stopBits, STOPBITS_10);
         QCOMPARE(open.parity, PARITY_NONE);
         QVERIFY(open.bXonXoff);
+    }
+
+    // The dialog's speed texts and the port's speed table are kept apart:
+    // each row must open the line at the speed its text names.
+    void EverySpeedRowOpensTheSpeedItNames() {
+        int nRows = 0;
+        for (int nRow = 0; nRow == 0 || nRow < nRows; ++nRow) {
+            CViewRig rig;
+            rig.m_port.ScriptOpens({true});
+            std::string strText;
+            WhenModal<CCommSettingsDlg>([&](CCommSettingsDlg& dlg) {
+                QComboBox* pSpeeds = dlg.GetDlgItem<QComboBox>(IDC_BAUD_RATE);
+                nRows = pSpeeds->count();
+                pSpeeds->setCurrentIndex(nRow);
+                strText = pSpeeds->currentText().toStdString();
+                ClickDlgButton(dlg, IDOK);
+            });
+            QVERIFY(rig.m_view.OnInitialUpdate());
+            QCOMPARE(rig.m_port.m_opens.size(), 1u);
+            QCOMPARE(rig.m_port.m_opens[0].baudRate, GetBaudFlag(std::stoi(strText)).value_or(0));
+        }
+        QCOMPARE(nRows, static_cast<int>(std::size(LINE_SPEEDS)));
     }
 
     void CancelAtStartEndsWithoutAMessage() {
