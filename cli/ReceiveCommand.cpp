@@ -6,6 +6,7 @@
 #include "cli/FileDigest.h"
 #include "cli/RetryBudget.h"
 #include "rom/Utf8Path.h"
+#include "transfer/LineProtocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,8 +382,8 @@ ExitCode CReceiveRun::ListFiles(std::size_t nCount) {
 } // namespace
 
 std::chrono::milliseconds GetQuietTime(int nBaud) {
-    // A data line is 32 digits and CR LF; a character is 9 bits on the wire.
-    constexpr long long LINE_BITS = 34 * 9;
+    // A data line with its CR LF; a character is 9 bits on the wire (7N1).
+    constexpr auto LINE_BITS = static_cast<long long>((DATA_LINE_DIGITS + LINE_END.size()) * 9);
     constexpr long long BASIC_MS = 250;
     return std::chrono::milliseconds(BASIC_MS + 2 * LINE_BITS * 1000 / std::max(nBaud, 1));
 }
