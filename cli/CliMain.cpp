@@ -14,7 +14,6 @@
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
 #include "cli/ReceiveJournal.h"
-#include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 
 #include <ostream>
@@ -131,10 +130,6 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (const std::optional<ExitCode> nCode = ParseCommandLine(argc, argv, options, out, err)) {
         return *nCode;
     }
-    // The arguments are UTF-8 on every system; the parser built the paths as narrow text.
-    options.outDir = ReadPathAsUtf8(options.outDir);
-    options.loaderFile = ReadPathAsUtf8(options.loaderFile);
-    options.line.romsDir = ReadPathAsUtf8(options.line.romsDir);
     CConsole console(out, err, bTerminal);
     switch (options.nCommand) {
     case CliCommand::Receive:

@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "rom/RomSetKind.h"
+#include "rom/Utf8Path.h"
 
 #include "VeltrinVersion.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 namespace {
@@ -44,6 +46,44 @@ const CLI::Validator TIMEOUT_SECONDS(
     },
     "SECONDS 0..3600", "seconds");
 
+// Paths on the command line. Its text is UTF-8 on every system, but a path
+// built from a std::string reads it in the C library's narrow encoding (byte
+// by byte on Windows): so the parser keeps the text and PathFromUtf8 builds
+// the path.
+CLI::Option* AddPathOption(CLI::App& command, const std::string& strName,
+                           std::filesystem::path& path, const std::string& strHelp) {
+    return command.add_option_function<std::string>(
+        strName, [&path](const std::string& strText) { path = PathFromUtf8(strText); }, strHelp);
+}
+
+CLI::Option* AddPathsOption(CLI::App& command, const std::string& strName,
+                            std::vector<std::filesystem::path>& paths, const std::string& strHelp) {
+    return command.add_option_function<std::vector<std::string>>(
+        strName,
+        [&paths](const std::vector<std::string>& texts) {
+            paths.clear();
+            for (const std::string& strText : texts) {
+                paths.push_back(PathFromUtf8(strText));
+            }
+        },
+        strHelp);
+}
+
+// An existing file that is not a folder, its name read as UTF-8.
+const CLI::Validator EXISTING_FILE(
+    [](std::string& strText) -> std::string {
+        std::error_code ec;
+        const std::filesystem::path file = PathFromUtf8(strText);
+        if (!std::filesystem::exists(file, ec)) {
+            return "File does not exist: " + strText;
+        }
+        if (std::filesystem::is_directory(file, ec)) {
+            return "File is actually a directory: " + strText;
+        }
+        return {};
+    },
+    "FILE");
+
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
     CLI::Option* pDevice = command.add_option("--device", line.strDevice,
@@ -57,18 +97,19 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
                         "line speed, as set on the PC-8801 (with --simulate: pace the line)")
             ->check(CLI::IsMember({1200, 2400, 4800, 9600, 19200}))
             ->capture_default_str();
-    command.add_option("--roms", line.romsDir, "folder of image files the virtual PC-8801 serves")
+    AddPathOption(command, "--roms", line.romsDir,
+                  "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
-    command.add_option("--trace", line.traceFile,
-                       "write every byte of the line, both ways, with times into this file");
+    AddPathOption(command, "--trace", line.traceFile,
+                  "write every byte of the line, both ways, with times into this file");
     return pBaud;
 }
 
 // What a dump is: for identify, and for the report after receive.
 void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
-    command.add_option("--known", identify.knownFiles,
-                       "a table of known dumps of your own, in the built-in table's "
-                       "tab-separated columns (repeatable)");
+    AddPathsOption(command, "--known", identify.knownFiles,
+                   "a table of known dumps of your own, in the built-in table's "
+                   "tab-separated columns (repeatable)");
     command.add_flag("--strict", identify.bStrict,
                      "end with status 6 when a warning is given or a ROM is not a known dump");
 }
@@ -124,8 +165,8 @@ void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
     command.add_flag("--all", bAll, "all fifteen files of the three families")
         ->excludes(pFamily)
         ->excludes(pFile);
-    command.add_option("--out", outDir, "folder of the block journal and the image files")
-        ->capture_default_str();
+    AddPathOption(command, "--out", outDir, "folder of the block journal and the image files")
+        ->default_str(PathToUtf8(outDir));
 }
 
 constexpr const char* RESUME_TEXT =
@@ -211,8 +252,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pPorts->add_flag("--json", options.bJson, "print the list as JSON, for scripts");
 
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
-    pLoader->add_option("-o,--output", options.loaderFile,
-                        "file to write; standard output if none or -");
+    AddPathOption(*pLoader, "-o,--output", options.loaderFile,
+                  "file to write; standard output if none or -");
 
     CLI::App* pSendLoader = app.add_subcommand(
         "send-loader", "send the loader text for the PC-8801's BASIC to take in");
@@ -237,8 +278,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pReceive->add_flag("--all", bAll, "all fifteen files of the three families")
         ->excludes(pFamily)
         ->excludes(pFile);
-    pReceive->add_option("--out", options.outDir, "folder the image files go into")
-        ->capture_default_str();
+    AddPathOption(*pReceive, "--out", options.outDir, "folder the image files go into")
+        ->default_str(PathToUtf8(options.outDir));
     pReceive
         ->add_option("--retries", options.nRetries,
                      "times a failed block is requested again (0: stop at the first failure)")
@@ -262,15 +303,14 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
 
     CLI::App* pIdentify = app.add_subcommand(
         "identify", "tell what a dump is from its image files, and check it for signs of trouble");
-    pIdentify
-        ->add_option("paths", options.identify.paths,
-                     "image files of the M88, P88SR or N88 family (told by name and size), or "
-                     "folders of them")
+    AddPathsOption(*pIdentify, "paths", options.identify.paths,
+                   "image files of the M88, P88SR or N88 family (told by name and size), or "
+                   "folders of them")
         ->required();
     AddIdentifyOptions(*pIdentify, options.identify);
     CLI::Option* pWriteMame =
-        pIdentify->add_option("--write-mame", options.identify.mameDir,
-                              "write the identified machine's set for MAME into DIR/<set>/");
+        AddPathOption(*pIdentify, "--write-mame", options.identify.mameDir,
+                      "write the identified machine's set for MAME into DIR/<set>/");
     pIdentify
         ->add_option("--machine", options.identify.strMachine,
                      "the machine's set when the dump fits several, e.g. pc8801ma")
@@ -292,9 +332,9 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     CLI::App* pImport = app.add_subcommand(
         "import", "find the blocks in captured transcripts or line traces, keep them in the "
                   "output folder and write image files");
-    pImport->add_option("FILE", options.inputFiles, "a terminal capture or a --trace file")
+    AddPathsOption(*pImport, "FILE", options.inputFiles, "a terminal capture or a --trace file")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(EXISTING_FILE);
     AddFileChoice(*pImport, families, files, bAll, options.outDir);
 
     try {

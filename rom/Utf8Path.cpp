@@ -8,9 +8,3 @@ std::string PathToUtf8(const std::filesystem::path& path) {
     const std::u8string strUtf8 = path.u8string();
     return std::string(strUtf8.begin(), strUtf8.end());
 }
-
-std::filesystem::path ReadPathAsUtf8(const std::filesystem::path& path) {
-    // string() gives back the bytes the path was built from: the narrow
-    // conversion of mingw's C library maps each byte to one character and back.
-    return PathFromUtf8(path.string());
-}

@@ -9,8 +9,3 @@
 
 std::filesystem::path PathFromUtf8(const std::string& strUtf8);
 std::string PathToUtf8(const std::filesystem::path& path);
-
-// A path that was built from UTF-8 bytes as if they were narrow text (as
-// option parsers do), built again from those bytes as UTF-8. Changes nothing
-// on Linux.
-std::filesystem::path ReadPathAsUtf8(const std::filesystem::path& path);

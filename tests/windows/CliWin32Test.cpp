@@ -102,6 +102,33 @@ TEST(CliWin32Test, LoaderIntoADeviceOrAFile) {
     EXPECT_EQ(strWritten, std::string(GetLoaderSendText()));
 }
 
+// The arguments are UTF-8: a path in them reaches the file system whole, and
+// not as one character per byte.
+TEST(CliWin32Test, JapanesePathsOnTheCommandLine) {
+    CTempDir dir;
+    const std::string strFolder = PathToUtf8(dir.Path()) + "/" + JAPANESE;
+    const std::string strFile = strFolder + "/" + JAPANESE + ".txt";
+    std::filesystem::create_directory(PathFromUtf8(strFolder));
+    std::ostringstream out;
+    std::ostringstream err;
+
+    const char* loader[] = {"veltrin-cli", "loader", "-o", strFile.c_str()};
+    EXPECT_EQ(RunCli(4, loader, out, err, false), ExitCode::Success) << err.str();
+    EXPECT_TRUE(std::filesystem::is_regular_file(PathFromUtf8(strFile)));
+
+    // No block kept in the folder yet: the journal is looked for where it was named.
+    const char* write[] = {"veltrin-cli", "write", "--out", strFolder.c_str(), "--file", "N88.ROM"};
+    EXPECT_EQ(RunCli(6, write, out, err, false), ExitCode::Transfer);
+    EXPECT_THAT(err.str(), testing::AllOf(testing::HasSubstr(JAPANESE),
+                                          testing::HasSubstr("no blocks kept there")));
+
+    err.str("");
+    const char* import[] = {"veltrin-cli",     "import", strFile.c_str(), "--out",
+                            strFolder.c_str(), "--file", "N88.ROM"};
+    EXPECT_NE(RunCli(7, import, out, err, false), ExitCode::Usage) << err.str();
+    EXPECT_THAT(err.str(), testing::Not(testing::HasSubstr("does not exist")));
+}
+
 // A handle that is no COM port has no modem lines, and says why.
 TEST(ModemLinesWin32Test, NoLinesOnAPlainFile) {
     CTempDir dir;
