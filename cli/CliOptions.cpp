@@ -2,6 +2,7 @@
 
 #include "rom/RomSetKind.h"
 #include "rom/Utf8Path.h"
+#include "serial/ComPortName.h"
 
 #include "VeltrinVersion.h"
 
@@ -86,8 +87,9 @@ const CLI::Validator EXISTING_FILE(
 
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
-    CLI::Option* pDevice = command.add_option("--device", line.strDevice,
-                                              "serial device: a path or COMn (/dev/ttyS(n-1))");
+    CLI::Option* pDevice =
+        command.add_option("--device", line.strDevice,
+                           "serial device: a path or COMn, e.g. " + DescribeDevice("COM1"));
     CLI::Option* pSimulate = command.add_flag("--simulate", line.bSimulate,
                                               "use the virtual PC-8801 instead of a serial device");
     pDevice->excludes(pSimulate);
