@@ -3,6 +3,7 @@
 #include "rom/RomSetKind.h"
 #include "rom/Utf8Path.h"
 #include "serial/ComPortName.h"
+#include "serial/SerialLine.h"
 
 #include "VeltrinVersion.h"
 
@@ -97,7 +98,7 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
         command
             .add_option("--baud", line.nBaud,
                         "line speed, as set on the PC-8801 (with --simulate: pace the line)")
-            ->check(CLI::IsMember({1200, 2400, 4800, 9600, 19200}))
+            ->check(CLI::IsMember(GetOfferedBitRates()))
             ->capture_default_str();
     AddPathOption(command, "--roms", line.romsDir,
                   "folder of image files the virtual PC-8801 serves")

@@ -9,6 +9,14 @@ std::optional<std::uint32_t> GetBaudFlag(int nBitsPerSecond) {
     return std::nullopt;
 }
 
+std::vector<int> GetOfferedBitRates() {
+    std::vector<int> bitRates;
+    for (const CLineSpeed& speed : LINE_SPEEDS) {
+        bitRates.push_back(speed.nBitsPerSecond);
+    }
+    return bitRates;
+}
+
 CSerialLineSettings MakeLineSettings(std::uint32_t baudRate, std::uint32_t dataBits,
                                      std::uint32_t stopBits, std::uint32_t parity, bool xonXoff) {
     CSerialLineSettings s; // 9600 bit/s for any other speed flag, BAUD_38400 among them

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The speeds the port offers, slowest first: the rows of the speed lists of
 // both front ends.
@@ -20,6 +21,8 @@ inline constexpr CLineSpeed LINE_SPEEDS[] = {
 
 // The flag of a speed in bit/s; nothing for a speed the port does not offer.
 std::optional<std::uint32_t> GetBaudFlag(int nBitsPerSecond);
+// The speeds in bit/s, slowest first: the choices of a --baud option.
+std::vector<int> GetOfferedBitRates();
 
 enum class SerialParity { None, Odd, Even };
 

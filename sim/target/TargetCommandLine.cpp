@@ -1,9 +1,12 @@
 #include "sim/target/TargetCommandLine.h"
 
+#include "serial/SerialLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <climits>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -37,9 +40,13 @@ std::optional<int> ParseTargetCommandLine(int argc, const char* const* argv,
                    "N88_3.ROM, DISK.ROM, KANJI1.ROM, KANJI2.ROM); missing ones stay synthetic")
         ->check(CLI::ExistingDirectory)
         ->option_text("DIR");
+    std::string strSpeeds; // "1200|2400|..."
+    for (const int nBitRate : GetOfferedBitRates()) {
+        strSpeeds += (strSpeeds.empty() ? "" : "|") + std::to_string(nBitRate);
+    }
     app.add_option("--baud", line.nBaud, "pace the line at this speed in bit/s; default: no pacing")
-        ->check(CLI::IsMember({1200, 2400, 4800, 9600, 19200}))
-        ->option_text("1200|2400|4800|9600|19200");
+        ->check(CLI::IsMember(GetOfferedBitRates()))
+        ->option_text(strSpeeds);
     app.add_flag("--seven-bits", line.bSevenBits,
                  "7 data bits: the top bit of every byte is dropped, both ways");
     app.add_flag("--xon-xoff", line.bXonXoff, "XON/XOFF flow control, both ways");
