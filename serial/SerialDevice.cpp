@@ -70,19 +70,6 @@ bool HasNoUart(int fd) {
            serial.type == PORT_UNKNOWN;
 }
 
-std::string DescribeSettings(const CSerialLineSettings& s) {
-    std::string text = std::to_string(s.nBitsPerSecond) + " bit/s, " + std::to_string(s.nDataBits) +
-                       " data bits, ";
-    text += s.nParity == SerialParity::None  ? "no parity"
-            : s.nParity == SerialParity::Odd ? "odd parity"
-                                             : "even parity";
-    text += s.nStopBits == 2 ? ", 2 stop bits" : ", 1 stop bit";
-    if (s.bXonXoff) {
-        text += ", XON/XOFF";
-    }
-    return text;
-}
-
 // What of wanted the device did not keep in got; empty when it kept it all.
 std::string FindMismatch(const termios& wanted, const termios& got, bool bPty) {
     if (cfgetospeed(&got) != cfgetospeed(&wanted) || cfgetispeed(&got) != cfgetispeed(&wanted)) {

@@ -33,3 +33,16 @@ CSerialLineSettings MakeLineSettings(std::uint32_t baudRate, std::uint32_t dataB
     s.bXonXoff = xonXoff;
     return s;
 }
+
+std::string DescribeSettings(const CSerialLineSettings& s) {
+    std::string text = std::to_string(s.nBitsPerSecond) + " bit/s, " + std::to_string(s.nDataBits) +
+                       " data bits, ";
+    text += s.nParity == SerialParity::None  ? "no parity"
+            : s.nParity == SerialParity::Odd ? "odd parity"
+                                             : "even parity";
+    text += s.nStopBits == 2 ? ", 2 stop bits" : ", 1 stop bit";
+    if (s.bXonXoff) {
+        text += ", XON/XOFF";
+    }
+    return text;
+}

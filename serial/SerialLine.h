@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The speeds the port offers, slowest first: the rows of the speed lists of
@@ -44,3 +45,6 @@ struct CSerialLineSettings {
 // plain idle time to a receiver that expects 1.5, whereas 1 would be too short.
 CSerialLineSettings MakeLineSettings(std::uint32_t baudRate, std::uint32_t dataBits,
                                      std::uint32_t stopBits, std::uint32_t parity, bool xonXoff);
+
+// For messages: "9600 bit/s, 7 data bits, no parity, 1 stop bit, XON/XOFF".
+std::string DescribeSettings(const CSerialLineSettings& s);
