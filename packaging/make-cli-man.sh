@@ -22,7 +22,7 @@ for command in $commands; do
         "$work/help" >>"$work/commands"
 done
 
-"$help2man" --no-info --no-discard-stderr --section=1 --include="$include" \
+"$help2man" --no-info --no-discard-stderr --locale=C.UTF-8 --section=1 --include="$include" \
     --output="$work/page" "$cli"
 # help2man makes the program's "Subcommands:" and "Exit status:" subsections of
 # OPTIONS: they become sections of their own, the commands' details below the list.
