@@ -3,8 +3,8 @@
 # words it offers for command lines, and that its fixed lists are the ones
 # the program names.
 #   completion-test.sh COMPLETION_SCRIPT VELTRIN_CLI
-completion=$1
-cli=$2
+completion=$(realpath "$1")
+cli=$(realpath "$2")
 # bash-completion's own functions (_init_completion, _filedir).
 source /usr/share/bash-completion/bash_completion
 source "$completion"
@@ -74,8 +74,8 @@ for device in $(Complete receive --device /dev/); do
 done
 
 # The fixed lists are the program's own.
-Expect "$(NamedList receive --simulate --family ?)" receive --family ""
-Expect "$(NamedList write --file ?)"                write --file ""
+Expect "$(NamedList receive --simulate --family none)" receive --family ""
+Expect "$(NamedList write --file none)"                write --file ""
 
 [[ $failures -eq 0 ]] || exit 1
 echo "completion: all command lines offer the expected words"
