@@ -22,6 +22,7 @@ install(FILES ${generated}/debian/copyright ${generated}/debian/changelog.Debian
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Veltrin authors")
 set(CPACK_PACKAGE_CONTACT ${VELTRIN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
