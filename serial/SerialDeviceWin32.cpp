@@ -413,7 +413,9 @@ std::size_t CWin32SerialDevice::DrainOutput(int fd, std::chrono::microseconds by
         if (nQueued == 0 || now >= deadline) {
             return nQueued;
         }
-        const auto lineTime = byteTime * static_cast<long long>(nQueued);
+        // At least a millisecond between looks: never a spin.
+        const auto lineTime = std::max<std::chrono::steady_clock::duration>(
+            byteTime * static_cast<long long>(nQueued), std::chrono::milliseconds(1));
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(lineTime, deadline - now));
     }

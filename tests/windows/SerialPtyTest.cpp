@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -116,12 +117,16 @@ TEST_F(SerialPtyTest, BytesBothWays) {
     EXPECT_EQ(m_notify.GetFailures(), 0);
 }
 
-// Far end: on "GO" sends XOFF and "H", takes nothing for a while, then XON;
+// Far end: on "GO" sends XOFF and "H", waits until the tty reports our
+// output stopped and this side says its 64 bytes are queued, then sends XON;
 // answers "OK" when nothing came before the XON and all 64 bytes after it.
 TEST_F(SerialPtyTest, XoffFromPeer) {
     Send("GO");
     ReceiveUntil("H");
     Send(MakeText(64));
+    const char* pszSignal = std::getenv("VELTRIN_TEST_SIGNAL");
+    ASSERT_NE(pszSignal, nullptr);
+    std::ofstream(pszSignal) << "queued\n";
     EXPECT_EQ(ReceiveUntil("\n"), "OK\n");
     EXPECT_EQ(m_port.GetSendCount(), 0);
 }
