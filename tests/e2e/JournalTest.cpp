@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, JournalCutTest,
                                            // A crash or a power cut gives no chance to save
                                            // anything at the end: blocks are kept as they come.
                                            CCutCase{"Killed", CutShort::Kill, 128 + SIGKILL}),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& row) { return std::string(row.param.pszName); });
 
 TEST_F(JournalTest, ATornLastEntryIsRequestedAgain) {
     {
