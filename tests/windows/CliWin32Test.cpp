@@ -177,8 +177,10 @@ TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
     CEventLoop loop;
     EXPECT_TRUE(loop.Wait(std::chrono::milliseconds(0)).bTimedOut);
     // To every process on this console, this one included; the loop's handler
-    // takes it. ctest gives the test no console: it makes one of its own.
+    // takes it. Run by ctest the test has a console that takes no events (under
+    // wine one without a terminal): it leaves that and makes one of its own.
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        ::FreeConsole();
         ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
         ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
     }
