@@ -173,7 +173,15 @@ TEST(ModemLinesWin32Test, NoLinesOnAPlainFile) {
     EXPECT_FALSE(reading.strCause.empty());
 }
 
+// Asked only when no handler installed later took the event. Without one, a
+// Ctrl-C would end the test's process with status 0, which ctest counts as a
+// pass; with it, a loop that installs no handler of its own fails the test.
+BOOL WINAPI KeepRunningOnCtrlC(DWORD) {
+    return TRUE;
+}
+
 TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
+    ASSERT_TRUE(::SetConsoleCtrlHandler(KeepRunningOnCtrlC, TRUE));
     CEventLoop loop;
     EXPECT_TRUE(loop.Wait(std::chrono::milliseconds(0)).bTimedOut);
     // To every process on this console, this one included; the loop's handler
@@ -190,6 +198,7 @@ TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
     }
     EXPECT_TRUE(events.bInterrupted);
     EXPECT_FALSE(loop.Wait(std::chrono::milliseconds(0)).bInterrupted);
+    ::SetConsoleCtrlHandler(KeepRunningOnCtrlC, FALSE);
 }
 
 TEST(EventLoopWin32Test, PortNotificationsWakeTheLoop) {
