@@ -58,31 +58,41 @@ std::string DescribeSilentLine(const CSerialPort& port, RomBlockCode nCode,
     return FormatLinkReport(DiagnoseLink(CLinkObservation{}), context);
 }
 
-ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const CCheckJob& job) {
-    std::optional<LinkClock::duration> timeout;
+ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const CCheckJob& job,
+                  CWaitClock& clock) {
+    using Clock = CWaitClock::Clock;
+    std::optional<Clock::duration> timeout;
     if (job.dTimeoutSeconds > 0) {
         timeout = std::chrono::milliseconds(std::llround(job.dTimeoutSeconds * 1000));
     }
     SendText(port, GetRequestLine(CHECK_BLOCK));
-    CLinkExchange exchange(LinkClock::now());
-    LinkClock::time_point lastActivity = LinkClock::now();
+    CLinkExchange exchange(clock.Now());
+    // Only a new line of the loader's answer holds the time-out off: a flood,
+    // a wrong device's text or a trickle of bytes must not keep the check going.
+    Clock::time_point lastProgress = clock.Now();
+    Clock::time_point lastByte = lastProgress;
+    Clock::time_point lastTake = lastProgress;
+    int nProgress = 0;
     std::optional<ExitCode> nEarlyEnd;
     while (!exchange.IsOver()) {
-        const LinkClock::time_point now = LinkClock::now();
-        std::optional<LinkClock::duration> limit = timeout;
-        if (exchange.IsOffTrack()) {
-            limit = std::min<LinkClock::duration>(limit.value_or(OFF_TRACK_QUIET), OFF_TRACK_QUIET);
+        std::optional<Clock::time_point> deadline;
+        if (timeout) {
+            deadline = lastProgress + *timeout;
         }
-        if (limit && now >= lastActivity + *limit) {
-            break; // the line has gone quiet
+        if (exchange.IsOffTrack()) {
+            deadline =
+                std::min(deadline.value_or(Clock::time_point::max()), lastByte + OFF_TRACK_QUIET);
+        }
+        const Clock::time_point now = clock.Now();
+        if (deadline && now >= *deadline) {
+            break;
         }
         std::optional<std::chrono::milliseconds> wait;
-        if (limit) {
-            wait = std::chrono::ceil<std::chrono::milliseconds>(lastActivity + *limit - now);
+        if (deadline) {
+            wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
         }
-        const CLoopEvents events = loop.Wait(wait);
+        const CLoopEvents events = clock.Wait(loop, wait);
         if (events.bInterrupted) {
-            console.Message("interrupted; ABORT sent");
             nEarlyEnd = ExitCode::Interrupted;
             break;
         }
@@ -93,13 +103,19 @@ ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const 
             break;
         }
         if (events.bSerialReceived) {
+            clock.SleepUntil(lastTake + job.takeInterval);
+            lastTake = clock.Now();
             ByteVector received;
             port.Receive(received);
             if (!received.empty()) {
-                lastActivity = LinkClock::now();
+                lastByte = lastTake;
                 exchange.OnBytes(std::string_view(reinterpret_cast<const char*>(received.data()),
                                                   received.size()),
-                                 lastActivity);
+                                 lastByte);
+                if (exchange.GetProgress() != nProgress) {
+                    nProgress = exchange.GetProgress();
+                    lastProgress = lastByte;
+                }
             }
         }
         if (exchange.WantsAbort()) {
@@ -112,7 +128,12 @@ ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const 
         ReleaseOutputHold(port);
         SendText(port, GetAbortLine());
     }
-    WaitUntilSent(port, loop, ABORT_SEND_LIMIT);
+    const bool bSent = WaitUntilSent(port, loop, ABORT_SEND_LIMIT);
+    if (nEarlyEnd == ExitCode::Interrupted) {
+        console.Message(bSent ? "interrupted; ABORT sent"
+                              : "interrupted; ABORT could not be sent (the line holds our output: "
+                                "XOFF from the PC-8801?)");
+    }
     if (nEarlyEnd) {
         return *nEarlyEnd;
     }

@@ -102,6 +102,10 @@ bool CLinkExchange::IsOffTrack() const {
            (!m_observation.bHeader && !m_strExpectedHeader.starts_with(m_strLine));
 }
 
+int CLinkExchange::GetProgress() const {
+    return (m_observation.bHeader ? 1 : 0) + m_observation.nLinesAfterHeader;
+}
+
 double GetLineCharRate(int nBaud) {
     return nBaud / 9.0;
 }

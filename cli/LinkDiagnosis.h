@@ -57,6 +57,9 @@ public:
     bool IsOver() const { return m_observation.bEnded; }
     // What came is not the loader's text: waiting longer only adds evidence.
     bool IsOffTrack() const;
+    // The loader's lines so far: the header, then each line of the block and
+    // its end. Bytes that add none are no progress, however many come.
+    int GetProgress() const;
     const CLinkObservation& GetObservation() const { return m_observation; }
 
 private:

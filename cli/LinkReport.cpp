@@ -149,7 +149,7 @@ std::string FormatStalled(const CLinkDiagnosis& d, const CLinkReportContext& c) 
     text += o.bHeader ? "after the header and " + Plural(static_cast<std::size_t>(o.nDataLines),
                                                          "data line", "data lines")
                       : "after " + Plural(o.nBytes, "byte", "bytes") + " of the header";
-    text += ", nothing more came for " + FormatSecondsText(c.dTimeoutSeconds) + ".\n";
+    text += ", no further line came for " + FormatSecondsText(c.dTimeoutSeconds) + ".\n";
     text += "  last bytes seen: " + QuoteBytes(o.strLastBytes) + "\n";
     text += "  The machine stopped sending: an XOFF holds it, ESC or STOP was pressed there, or "
             "the loader stopped. Look at its screen.\n";

@@ -133,6 +133,8 @@ std::optional<ExitCode> CheckSameMachine(CSerialPort& port, CEventLoop& loop, CC
                                                      lastActivity + *timeout - Clock::now())))
                         : std::nullopt);
             if (events.bInterrupted) {
+                // The machine may hold our output with XOFF: the "ABORT" must get past it.
+                ReleaseOutputHold(port);
                 receiver.OnReceiveCancel();
                 console.Message("interrupted while checking " + DescribeBlock(nCode) +
                                 "; ABORT sent; no file written");

@@ -1,15 +1,15 @@
 // Arbitrary bytes in arbitrary bursts through the line framing, the receive
 // states and the controller, with the user's cancel and new commands mixed in.
 // An independent reading of the same bytes (ReceiveOracle.h) says which
-// blocks may be stored: each stored block must be whole, carried by the
-// stream under its code with a matching checksum, and asked for; an image
-// file may appear only once every block of it is held.
+// block may be stored: each block stored must be the one the last request
+// asked for, carried whole by the answer to that request under its code with
+// a matching checksum; an image file may appear only once every block of it
+// is held.
 
 #include "fuzz/ReceiveOracle.h"
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
-#include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
 
 #include <cstdint>
@@ -17,21 +17,21 @@
 #include <deque>
 #include <filesystem>
 #include <numeric>
-#include <set>
-#include <span>
 #include <string>
 
 namespace {
 
 class CBurstPort : public CSerialPort {
 public:
+    explicit CBurstPort(CReceiveOracle& oracle) : m_oracle(oracle) {}
+
     using CSerialPort::Send;
-    // Keeps the codes of the requests "ROM:xxxx" CR LF.
+    // Tells the oracle of each request "ROM:xxxx" CR LF.
     void Send(const char* pData, int nLength) override {
         const std::string_view text(pData, static_cast<std::size_t>(nLength));
-        if (text.size() == HEADER_LENGTH + LINE_END.size() && text.starts_with(HEADER_PREFIX)) {
-            m_requested.insert(static_cast<RomBlockCode>(std::stoul(
-                std::string(text.substr(HEADER_PREFIX.size(), CODE_DIGITS)), nullptr, 16)));
+        if (text.size() == 10 && text.starts_with("ROM:") && text.ends_with("\r\n")) {
+            m_oracle.Request(static_cast<std::uint32_t>(
+                std::stoul(std::string(text.substr(4, 4)), nullptr, 16)));
         }
     }
     void Receive(ByteVector& out) override {
@@ -42,12 +42,15 @@ public:
         }
     }
     std::deque<ByteVector> m_bursts;
-    std::set<RomBlockCode> m_requested;
+
+private:
+    CReceiveOracle& m_oracle;
 };
 
 class CQuietController : public CTransferController {
 public:
-    using CTransferController::CTransferController;
+    CQuietController(CVeltrinDoc& doc, CSerialPort& port, const CReceiveOracle& oracle)
+        : CTransferController(doc, port), m_oracle(oracle) {}
 
     // What must hold whatever arrived: a block never grows past its size and
     // the running sum is the sum of the bytes held.
@@ -63,6 +66,15 @@ public:
     }
 
 protected:
+    // The block the last request asked for, as its answer carried it: not a
+    // block of an earlier request, not one the stream carried elsewhere.
+    void StoreReceivedBlock() override {
+        if (m_oracle.GetRequestedCode() != GetBlockCode() ||
+            !m_oracle.AnswerCarried(GetReceiveBuffer())) {
+            std::abort();
+        }
+        CTransferController::StoreReceivedBlock();
+    }
     void ShowProgress(int) override {}
     void SetProgress(int, int nPercent) override {
         if (nPercent < 0 || nPercent > 100) {
@@ -73,6 +85,9 @@ protected:
     void ShowMessage(const std::string&) override {}
     void Invalidate() override {}
     void Beep() override {}
+
+private:
+    const CReceiveOracle& m_oracle;
 };
 
 // An empty folder for the files of one input.
@@ -105,27 +120,6 @@ void CheckFiles(const CVeltrinDoc& doc, const std::filesystem::path& dir) {
     }
 }
 
-// Every stored block whole, carried by the stream under its own code, and
-// asked for: a header naming another block than the one asked for stores
-// nothing.
-void CheckStoredBlocks(const CVeltrinDoc& doc, const CBurstPort& port, CReceiveOracle& oracle) {
-    const auto carried = oracle.Blocks();
-    for (int area = 0; area < ROM_AREA_COUNT; ++area) {
-        for (int i = 0; i < GetAreaBlockCount(static_cast<RomArea>(area)); ++i) {
-            const RomBlockCode code =
-                MakeBlockCode(static_cast<RomArea>(area), static_cast<std::uint8_t>(i));
-            if (!doc.HasBlock(code)) {
-                continue;
-            }
-            const std::span<const std::uint8_t> block = doc.GetCompleteBlock(code);
-            if (block.size() != ROM_BLOCK_SIZE || !port.m_requested.contains(code) ||
-                !carried.contains({code, ByteVector(block.begin(), block.end())})) {
-                std::abort();
-            }
-        }
-    }
-}
-
 } // namespace
 
 // Layout of an input: a control byte, then a burst of (control & 0x3F) + 1
@@ -135,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const std::filesystem::path dir = OutputDirectory();
     CVeltrinDoc doc;
     doc.SetOutputDirectory(dir);
-    CBurstPort port;
-    CQuietController controller(doc, port);
     CReceiveOracle oracle;
+    CBurstPort port(oracle);
+    CQuietController controller(doc, port, oracle);
     controller.ReceiveRom({6});
 
     std::size_t nPos = 0;
@@ -145,11 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         const std::uint8_t control = pData[nPos++];
         if ((control & 0x40) != 0 && controller.IsProgressOpen()) {
             controller.OnReceiveCancel();
-            oracle.Boundary();
         }
         if ((control & 0x80) != 0 && nPos < nSize && !controller.IsProgressOpen()) {
             controller.ReceiveRom({static_cast<RomFileType>(pData[nPos++] % ROM_FILE_TYPE_COUNT)});
-            oracle.Boundary();
             CheckFiles(doc, dir); // a command for blocks all held writes at once
         }
         const std::size_t nLength = std::min<std::size_t>((control & 0x3F) + 1u, nSize - nPos);
@@ -158,11 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         nPos += nLength;
         const bool bWasReceiving = controller.IsProgressOpen();
         controller.OnSerialReceived();
+        oracle.BurstTaken();
         controller.CheckInvariants();
         if (bWasReceiving && !controller.IsProgressOpen()) { // files are written as a command ends
             CheckFiles(doc, dir);
         }
     }
-    CheckStoredBlocks(doc, port, oracle);
     return 0;
 }

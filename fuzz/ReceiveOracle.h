@@ -1,43 +1,58 @@
 #pragma once
 // An independent reading of the bytes a receive fuzz run feeds in: CR LF
 // lines, "ROM:" headers, hex data lines and checksum lines, without the
-// receive states. It lists every block that the stream carried whole under a
-// header with a matching checksum, so that the fuzzer can check that each
-// block the controller stored is one of them, under a code it asked for.
+// receive states and without the system's protocol constants (a header
+// prefix or block size mistaken there would be mistaken here too). The
+// fuzzer asks it, whenever the controller stores a block, whether the answer
+// to the last request carried that block whole under that request's code.
 
 #include "base/ByteVector.h"
-#include "rom/RomCatalog.h"
-#include "transfer/LineProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CReceiveOracle {
 public:
-    // Bytes as they arrive; a command boundary (cancel or new command) also
-    // ends the reading of any block that was open, as a reader would not
-    // carry a half line over it.
+    static constexpr std::string_view HEADER_START = "ROM:";
+    static constexpr std::size_t HEADER_SIZE = 8;   // "ROM:" and four hex digits
+    static constexpr std::size_t BLOCK_SIZE = 8192; // bytes of data in an answer
+
+    // A burst arrives; the controller takes it in next.
     void Feed(const std::uint8_t* pData, std::size_t nSize) {
-        m_strPart.append(pData, pData + nSize);
+        m_nBurstStart = m_strAll.size();
+        m_strAll.append(pData, pData + nSize);
     }
-    void Boundary() {
-        Read(m_strPart, m_blocks);
-        m_strAll += m_strPart;
-        m_strPart.clear();
+    // The controller has taken in the burst.
+    void BurstTaken() { m_nBurstStart = m_strAll.size(); }
+    // A request went out: its answer is what comes after it. Sent while a
+    // burst was being taken in, it may have come after any line of that
+    // burst; a line begun before it still counts, as the controller may hold
+    // its start.
+    void Request(std::uint32_t nCode) {
+        m_nRequestedCode = nCode;
+        const std::size_t nLineEnd =
+            m_nBurstStart < 2 ? std::string::npos : m_strAll.rfind("\r\n", m_nBurstStart - 2);
+        m_nAnswerStart = nLineEnd == std::string::npos ? 0 : nLineEnd + 2;
     }
-    // Blocks carried whole: the code of the header and the bytes. Read both
-    // per command and over the whole stream, since where the controller
-    // drops a half line at a boundary is its own business.
-    std::set<std::pair<RomBlockCode, ByteVector>> Blocks() {
-        Boundary();
-        std::set<std::pair<RomBlockCode, ByteVector>> blocks = m_blocks;
-        Read(m_strAll, blocks);
-        return blocks;
+    std::optional<std::uint32_t> GetRequestedCode() const { return m_nRequestedCode; }
+    // The answer to the last request carried block whole under its code,
+    // with a matching checksum.
+    bool AnswerCarried(const ByteVector& block) const {
+        if (!m_nRequestedCode) {
+            return false;
+        }
+        const std::string_view answer = std::string_view(m_strAll).substr(m_nAnswerStart);
+        const std::vector<std::string_view> lines = Lines(answer);
+        for (std::size_t h = 0; h < lines.size(); ++h) {
+            if (IsHeaderOf(lines[h], *m_nRequestedCode) && BlockAt(lines, h + 1) == block) {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -80,50 +95,50 @@ private:
         }
         return lines;
     }
-    static void Read(std::string_view text, std::set<std::pair<RomBlockCode, ByteVector>>& blocks) {
-        const std::vector<std::string_view> lines = Lines(text);
-        for (std::size_t h = 0; h < lines.size(); ++h) {
-            const std::string_view header = lines[h];
-            if (header.size() != HEADER_LENGTH || !header.starts_with(HEADER_PREFIX)) {
-                continue;
-            }
-            const auto code = HexBytes(header.substr(HEADER_PREFIX.size()));
-            if (!code) {
-                continue;
-            }
-            ByteVector block;
-            std::size_t i = h + 1;
-            while (i < lines.size() && block.size() < ROM_BLOCK_SIZE) {
-                const auto bytes = HexBytes(lines[i]);
-                if (!bytes || block.size() + bytes->size() > ROM_BLOCK_SIZE) {
-                    break;
-                }
-                block.insert(block.end(), bytes->begin(), bytes->end());
-                ++i;
-            }
-            if (block.size() != ROM_BLOCK_SIZE || i >= lines.size()) {
-                continue;
-            }
-            unsigned nSum = 0;
-            for (const std::uint8_t b : block) {
-                nSum += b;
-            }
-            // The checksum line: hex digits whose value is the sum's low byte.
-            unsigned long nValue = 0;
-            bool bHex = !lines[i].empty();
-            for (const char c : lines[i]) {
-                const auto d = HexDigit(c);
-                bHex = bHex && d && nValue < 0x1000000;
-                nValue = nValue * 16 + (d ? static_cast<unsigned>(*d) : 0);
-            }
-            if (bHex && nValue == (nSum & 0xFF)) {
-                blocks.emplace(static_cast<RomBlockCode>((*code)[0] << 8 | (*code)[1]),
-                               std::move(block));
-            }
+    static bool IsHeaderOf(std::string_view line, std::uint32_t nCode) {
+        if (line.size() != HEADER_SIZE || !line.starts_with(HEADER_START)) {
+            return false;
         }
+        const auto code = HexBytes(line.substr(HEADER_START.size()));
+        return code && static_cast<std::uint32_t>((*code)[0] << 8 | (*code)[1]) == nCode;
+    }
+    // The block whose data lines start at lines[nFirst], when the checksum
+    // line after them matches; nothing otherwise.
+    static std::optional<ByteVector> BlockAt(const std::vector<std::string_view>& lines,
+                                             std::size_t nFirst) {
+        ByteVector block;
+        std::size_t i = nFirst;
+        while (i < lines.size() && block.size() < BLOCK_SIZE) {
+            const auto bytes = HexBytes(lines[i]);
+            if (!bytes || block.size() + bytes->size() > BLOCK_SIZE) {
+                break;
+            }
+            block.insert(block.end(), bytes->begin(), bytes->end());
+            ++i;
+        }
+        if (block.size() != BLOCK_SIZE || i >= lines.size()) {
+            return std::nullopt;
+        }
+        unsigned nSum = 0;
+        for (const std::uint8_t b : block) {
+            nSum += b;
+        }
+        // The checksum line: hex digits whose value is the sum's low byte.
+        unsigned long nValue = 0;
+        bool bHex = !lines[i].empty();
+        for (const char c : lines[i]) {
+            const auto d = HexDigit(c);
+            bHex = bHex && d && nValue < 0x1000000;
+            nValue = nValue * 16 + (d ? static_cast<unsigned>(*d) : 0);
+        }
+        if (!bHex || nValue != (nSum & 0xFF)) {
+            return std::nullopt;
+        }
+        return block;
     }
 
-    std::string m_strPart;
-    std::string m_strAll;
-    std::set<std::pair<RomBlockCode, ByteVector>> m_blocks;
+    std::string m_strAll;           // every byte fed
+    std::size_t m_nBurstStart = 0;  // where the burst being taken in starts
+    std::size_t m_nAnswerStart = 0; // where the answer to the last request may start
+    std::optional<std::uint32_t> m_nRequestedCode;
 };

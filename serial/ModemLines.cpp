@@ -20,6 +20,16 @@ bool IsPseudoTerminal(int fd) {
 
 } // namespace
 
+CModemLines DecodeModemStatus(unsigned long nStatus) {
+    CModemLines lines;
+    lines.bCts = (nStatus & TIOCM_CTS) != 0;
+    lines.bDsr = (nStatus & TIOCM_DSR) != 0;
+    lines.bDcd = (nStatus & TIOCM_CAR) != 0;
+    lines.bRts = (nStatus & TIOCM_RTS) != 0;
+    lines.bDtr = (nStatus & TIOCM_DTR) != 0;
+    return lines;
+}
+
 CModemLineReading ReadModemLines(int fd) {
     CModemLineReading reading;
     reading.bPseudoTerminal = IsPseudoTerminal(fd);
@@ -28,12 +38,6 @@ CModemLineReading ReadModemLines(int fd) {
         reading.strCause = std::strerror(errno);
         return reading;
     }
-    CModemLines lines;
-    lines.bCts = (nBits & TIOCM_CTS) != 0;
-    lines.bDsr = (nBits & TIOCM_DSR) != 0;
-    lines.bDcd = (nBits & TIOCM_CAR) != 0;
-    lines.bRts = (nBits & TIOCM_RTS) != 0;
-    lines.bDtr = (nBits & TIOCM_DTR) != 0;
-    reading.lines = lines;
+    reading.lines = DecodeModemStatus(static_cast<unsigned>(nBits));
     return reading;
 }

@@ -22,6 +22,11 @@ struct CModemLineReading {
     std::string strCause;             // why they could not be read
 };
 
+// The lines in the status word the system reports: TIOCMGET's TIOCM_ bits on
+// Linux; on Windows GetCommModemStatus's MS_ bits, which hold the inputs only,
+// so RTS and DTR stay off there (ReadModemLines takes them from the DCB).
+CModemLines DecodeModemStatus(unsigned long nStatus);
+
 // Reads the lines of the open descriptor fd (TIOCMGET). Never invents a
 // state: a device that cannot report them gives a reading without lines.
 CModemLineReading ReadModemLines(int fd);

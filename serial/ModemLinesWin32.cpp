@@ -8,6 +8,14 @@
 
 #include <cstdint>
 
+CModemLines DecodeModemStatus(unsigned long nStatus) {
+    CModemLines lines;
+    lines.bCts = (nStatus & MS_CTS_ON) != 0;
+    lines.bDsr = (nStatus & MS_DSR_ON) != 0;
+    lines.bDcd = (nStatus & MS_RLSD_ON) != 0;
+    return lines;
+}
+
 CModemLineReading ReadModemLines(int fd) {
     CModemLineReading reading;
     const HANDLE hComm = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd));
@@ -18,10 +26,7 @@ CModemLineReading ReadModemLines(int fd) {
         reading.strCause = GetWin32ErrorText(::GetLastError());
         return reading;
     }
-    CModemLines lines;
-    lines.bCts = (nStatus & MS_CTS_ON) != 0;
-    lines.bDsr = (nStatus & MS_DSR_ON) != 0;
-    lines.bDcd = (nStatus & MS_RLSD_ON) != 0;
+    CModemLines lines = DecodeModemStatus(nStatus);
     lines.bRts = dcb.fRtsControl != RTS_CONTROL_DISABLE;
     lines.bDtr = dcb.fDtrControl != DTR_CONTROL_DISABLE;
     reading.lines = lines;

@@ -96,6 +96,9 @@ struct CWin32SerialDevice::CComState {
     CComState& operator=(const CComState&) = delete;
 };
 
+CWin32SerialDevice::CWin32SerialDevice() = default;
+CWin32SerialDevice::~CWin32SerialDevice() = default;
+
 void ApplyLineSettings(const CSerialLineSettings& settings, DCB& dcb) {
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = static_cast<DWORD>(settings.nBitsPerSecond);
@@ -413,9 +416,13 @@ std::size_t CWin32SerialDevice::DrainOutput(int fd, std::chrono::microseconds by
         if (nQueued == 0 || now >= deadline) {
             return nQueued;
         }
-        const auto lineTime = byteTime * static_cast<long long>(nQueued);
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(lineTime, deadline - now));
+        // At least a millisecond between looks: never a spin. The system
+        // sleeps in whole milliseconds and not at all for less, so the wait is
+        // rounded up, or the last millisecond before the limit would spin.
+        const auto lineTime = std::max<std::chrono::steady_clock::duration>(
+            byteTime * static_cast<long long>(nQueued), std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<std::chrono::steady_clock::duration>(lineTime, deadline - now)));
     }
 }
 

@@ -37,6 +37,10 @@ std::wstring GetWin32DevicePath(const std::string& strPath);
 
 class CWin32SerialDevice : public CSerialDevice {
 public:
+    // Out of line, where the state of an open port is a complete type.
+    CWin32SerialDevice();
+    ~CWin32SerialDevice() override;
+
     int Open(const std::string& strPath, CSerialFailure& failure) override;
     bool Configure(int fd, const CSerialLineSettings& settings, CSerialFailure& failure) override;
     ssize_t Read(int fd, void* pBuffer, std::size_t nSize) override;

@@ -3,6 +3,7 @@
 
 #include "VeltrinVersion.h"
 #include "cli/LoaderCommands.h"
+#include "rom/BlockJournal.h"
 #include "tests/serial/SerialTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/IndependentImage.h"
@@ -14,6 +15,8 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +224,105 @@ TEST_F(CliProcessTest, CtrlCSendsAbortAndWritesNothing) {
     EXPECT_THAT(m_cli.Err(), HasSubstr("interrupted at block 0200 (IE0); ABORT sent"));
     EXPECT_THAT(FilesIn(m_dir.Path()), IsEmpty());
 }
+
+// The pty master in packet mode: each read starts with a control byte, 0
+// before data, or the state of the slave's output (TIOCPKT_STOP when an XOFF
+// from this side holds it): a positive sign that the hold has begun.
+class CPacketReader {
+public:
+    explicit CPacketReader(int nMaster) : m_nMaster(nMaster) {
+        int nOn = 1;
+        m_bValid = ::ioctl(m_nMaster, TIOCPKT, &nOn) == 0;
+    }
+    bool IsValid() const { return m_bValid; }
+
+    // Reads until pred holds; false once the patience has run out.
+    bool ReadUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + TEST_PATIENCE;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            pollfd fd{m_nMaster, POLLIN, 0};
+            char buffer[4096];
+            const ssize_t n =
+                ::poll(&fd, 1, 100) > 0 ? ::read(m_nMaster, buffer, sizeof buffer) : 0;
+            if (n <= 0) {
+                continue;
+            }
+            if (buffer[0] == TIOCPKT_DATA) {
+                m_strData.append(buffer + 1, static_cast<std::size_t>(n - 1));
+            } else if ((buffer[0] & TIOCPKT_STOP) != 0) {
+                m_bHeld = true;
+            }
+        }
+        return true;
+    }
+
+    bool m_bHeld = false;  // an XOFF has held the slave's output
+    std::string m_strData; // what the slave sent
+
+private:
+    int m_nMaster;
+    bool m_bValid = false;
+};
+
+// Ctrl-C while the machine holds our output with XOFF: the "ABORT" must get
+// past the hold, in each command that can be waiting for a block then.
+struct CHeldCase {
+    const char* pszName;
+    std::vector<std::string> args; // after --device
+    bool bKeptBlock0000;           // the folder's journal keeps block 0000: a resume checks it
+    const char* pszSaid;
+};
+
+class CliHeldOutputTest : public CliProcessTest, public ::testing::WithParamInterface<CHeldCase> {};
+
+TEST_P(CliHeldOutputTest, CtrlCGetsTheAbortPastTheHold) {
+    const CHeldCase& row = GetParam();
+    ASSERT_TRUE(m_pty.IsValid());
+    if (row.bKeptBlock0000) {
+        const ByteVector journal = EncodeBlockJournal({{0x0000, PatternBlock(0x0000)}});
+        std::ofstream(m_dir.Path() / BLOCK_JOURNAL_NAME, std::ios::binary)
+            .write(reinterpret_cast<const char*>(journal.data()),
+                   static_cast<std::streamsize>(journal.size()));
+    }
+    std::vector<std::string> args = {row.args[0], "--device", m_pty.SlavePath()};
+    args.insert(args.end(), row.args.begin() + 1, row.args.end());
+    if (args[0] == "receive") {
+        args.insert(args.end(), {"--out", m_dir.Path().string()});
+    }
+    Start(args);
+    const RomBlockCode nCode = ReadRequest();
+    CPacketReader line(m_pty.Master());
+    ASSERT_TRUE(line.IsValid());
+    m_pty.Write(HeaderLine(nCode) + DataLines(PatternBlock(nCode), 0, 32) + "\x13");
+    ASSERT_TRUE(line.ReadUntil([&] { return line.m_bHeld; })) << "the XOFF took no hold";
+
+    m_cli.Signal(SIGINT);
+
+    EXPECT_TRUE(line.ReadUntil([&] {
+        return line.m_strData.find("ABORT\r\n") != std::string::npos;
+    })) << "sent: "
+        << line.m_strData;
+    m_pty.Write("ABORT\r\n"); // the loader's answer
+    EXPECT_EQ(m_cli.Wait(), 130) << m_cli.Err();
+    EXPECT_THAT(m_cli.Err(), HasSubstr(row.pszSaid));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliHeldOutputTest,
+    ::testing::Values(CHeldCase{"Receive",
+                                {"receive", "--file", "DISK.ROM", "--timeout", "0"},
+                                false,
+                                "interrupted at block 0600 (SUB); ABORT sent"},
+                      CHeldCase{
+                          "Check", {"check", "--timeout", "0"}, false, "interrupted; ABORT sent"},
+                      CHeldCase{"ResumeCheck",
+                                {"receive", "--file", "N88.ROM", "--timeout", "0"},
+                                true,
+                                "interrupted while checking block 0000 (N88); ABORT sent"}),
+    RowName<CHeldCase>);
 
 TEST_F(CliProcessTest, ABadChecksumWithoutRetriesEndsWithTheTransferStatus) {
     ASSERT_TRUE(m_pty.IsValid());

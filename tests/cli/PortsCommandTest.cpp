@@ -35,10 +35,12 @@ protected:
         for (const char* pszName : {"ttyUSB0", "ttyUSB2", "ttyACM0", "ttyS0"}) {
             fs::permissions(m_tree.Root() / "dev" / pszName, fs::perms(0666));
         }
-        // ttyUSB1 belongs to the group dialout, which this user is not in.
-        ASSERT_EQ(::chown((m_tree.Root() / "dev/ttyUSB1").c_str(), 0, 20), 0);
+        // ttyUSB1 is for its owner and group only. The scan runs as a user who
+        // is neither, whoever runs the test: no chown, which needs root.
         fs::permissions(m_tree.Root() / "dev/ttyUSB1", fs::perms(0660));
-        m_tree.Scan().identity = {1000, {1000}};
+        struct stat node {};
+        ASSERT_EQ(::stat((m_tree.Root() / "dev/ttyUSB1").c_str(), &node), 0);
+        m_tree.Scan().identity = {node.st_uid + 1, {node.st_gid + 1}};
     }
 
     std::string List(bool bJson) {

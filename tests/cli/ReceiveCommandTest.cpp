@@ -253,7 +253,17 @@ TEST_F(ReceiveCommandTest, ALateAnswerToTheAbortCostsNoRetryAndLosesNoBlock) {
     // The request that met the held-up machine was lost; the next one was served.
     EXPECT_THAT(m_target.m_requests, ElementsAre(0x0000, 0x0001, 0x0002, 0x0002, 0x0003));
     EXPECT_EQ(m_target.m_nLostRequests, 1);
-    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), BuildExpectedRomImage(m_target.m_roms, 11));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), IndependentImage(m_target.m_roms, 11));
+}
+
+TEST_F(ReceiveCommandTest, ABlockSlowerThanTheTimeOutSucceedsWhileEachLineComesInTime) {
+    m_target.SetFault(2, TargetFault::Slow); // 514 lines, a second apart; time-out 2 s
+
+    ASSERT_EQ(Run({11}), ExitCode::Success) << m_err.str();
+
+    EXPECT_THAT(m_target.m_requests, ElementsAre(0x0000, 0x0001, 0x0002, 0x0003));
+    EXPECT_THAT(m_err.str(), Not(HasSubstr("requesting it again")));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "8801-N88.ROM"), IndependentImage(m_target.m_roms, 11));
 }
 
 TEST_F(ReceiveCommandTest, GivesUpWhenTheRetriesOfOneBlockAreSpent) {

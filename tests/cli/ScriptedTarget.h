@@ -31,6 +31,7 @@ enum class TargetFault {
     Stall,            // the machine stops for 3 s after the first data line, and takes
                       // in what came meanwhile only then
     HoldAndInterrupt, // XOFF holds the PC's output for good; then Ctrl-C
+    Slow,             // each line a second after the one before: slow, but never silent long
 };
 
 class CScriptedTarget : public CSerialPort {
@@ -57,7 +58,12 @@ public:
         if (m_bGaveLine || m_nNext >= m_lines.size()) {
             // One line per notification: the next one comes with the next wake-up.
             if (m_bGaveLine && m_nNext < m_lines.size()) {
-                m_hNotifyWnd->PostSerialReceived();
+                if (m_nFault == TargetFault::Slow) {
+                    m_pClock->At(std::chrono::seconds(1),
+                                 [this] { m_hNotifyWnd->PostSerialReceived(); });
+                } else {
+                    m_hNotifyWnd->PostSerialReceived();
+                }
             }
             m_bGaveLine = false;
             return;

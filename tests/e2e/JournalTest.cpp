@@ -24,8 +24,6 @@ namespace {
 constexpr int LINE_IN_BLOCK_0003 = 1642;
 
 const std::vector<std::string> N88_AND_N80 = {"--file", "N88.ROM", "--file", "N80.ROM"};
-constexpr RomBlockCode N88_AND_N80_BLOCKS[] = {0x0000, 0x0001, 0x0002, 0x0003,
-                                               0x0100, 0x0101, 0x0102, 0x0103};
 
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -54,10 +52,22 @@ BlockMap JournalBlocks(const std::filesystem::path& dir) {
     return journal.GetBlocks();
 }
 
-std::string RequestOf(RomBlockCode nCode) {
-    char text[9];
-    std::snprintf(text, sizeof(text), "ROM:%04X", nCode);
-    return text;
+std::vector<RomBlockCode> KeptCodes(const std::filesystem::path& dir) {
+    std::vector<RomBlockCode> codes;
+    for (const auto& [nCode, block] : JournalBlocks(dir)) {
+        codes.push_back(nCode);
+    }
+    return codes;
+}
+
+// The journal holds exactly the blocks of codes, each as the machine gave it.
+void ExpectJournalOf(const std::filesystem::path& dir, const CPc88Roms& roms,
+                     const std::vector<RomBlockCode>& codes) {
+    const BlockMap blocks = JournalBlocks(dir);
+    EXPECT_EQ(KeptCodes(dir), codes);
+    for (const auto& [nCode, block] : blocks) {
+        EXPECT_EQ(block, roms.GetBlock(nCode)) << nCode;
+    }
 }
 
 class JournalTest : public ::testing::Test {
@@ -87,18 +97,10 @@ protected:
         ASSERT_TRUE(session.WaitUntilReady()) << session.Target().GetStatus().strScreen;
     }
 
-    // A second run on a fresh machine with the same ROMs: only the check
-    // block and the blocks the journal lacks are requested, and the images
-    // equal those of a whole dump.
-    void ExpectResumeAsksOnlyForTheMissingBlocks() {
-        const BlockMap kept = JournalBlocks(m_out.Path());
-        ASSERT_FALSE(kept.empty());
-        std::vector<std::string> expected = {RequestOf(kept.begin()->first)};
-        for (const RomBlockCode nCode : N88_AND_N80_BLOCKS) {
-            if (!kept.contains(nCode)) {
-                expected.push_back(RequestOf(nCode));
-            }
-        }
+    // A second run on a fresh machine with the same ROMs asks for exactly
+    // expected (the check block first, then what the journal lacks), and the
+    // images equal those of a whole dump.
+    void ExpectResumeAsking(const std::vector<std::string>& expected, std::size_t nKept) {
         CTargetSession session;
         SendLoader(session);
         const std::filesystem::path trace = m_out.Path() / "resume.trace";
@@ -106,7 +108,7 @@ protected:
         args.insert(args.end(), {"--trace", trace.string()});
         ASSERT_EQ(RunCli(args), 0) << m_cli->Err();
 
-        EXPECT_THAT(m_cli->Err(), HasSubstr(std::to_string(kept.size()) + " blocks kept in "));
+        EXPECT_THAT(m_cli->Err(), HasSubstr(std::to_string(nKept) + " blocks kept in "));
         EXPECT_EQ(RequestsIn(trace), expected);
         EXPECT_EQ(session.Target().GetStatus().nLinesSent, static_cast<int>(expected.size()) * 514);
         for (const RomFileType type : {0u, 1u}) {
@@ -114,7 +116,8 @@ protected:
                       IndependentImage(session.Target().GetRoms(), type))
                 << GetRomFileName(type);
         }
-        EXPECT_EQ(JournalBlocks(m_out.Path()).size(), 8u);
+        ExpectJournalOf(m_out.Path(), session.Target().GetRoms(),
+                        {0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0x0101, 0x0102, 0x0103});
         EXPECT_EQ(std::filesystem::file_size(m_out.Path() / BLOCK_JOURNAL_NAME),
                   BLOCK_JOURNAL_HEADER_SIZE + 8 * BLOCK_JOURNAL_ENTRY_SIZE);
     }
@@ -123,57 +126,68 @@ protected:
     std::optional<CChildProcess> m_cli;
 };
 
-TEST_F(JournalTest, ALineThatVanishesPartWayIsResumedAskingOnlyForTheMissingBlocks) {
+// A dump cut short in block 0003: blocks 0000 to 0002 were stored. A kill
+// may come before the last of them reached the disk.
+enum class CutShort { Vanish, CtrlC, Kill };
+
+struct CCutCase {
+    const char* pszName;
+    CutShort nHow;
+    int nStatus;
+};
+
+const std::vector<std::string> RESUME_FROM_0003 = {"ROM:0000", "ROM:0003", "ROM:0100",
+                                                   "ROM:0101", "ROM:0102", "ROM:0103"};
+const std::vector<std::string> RESUME_FROM_0002 = {"ROM:0000", "ROM:0002", "ROM:0003", "ROM:0100",
+                                                   "ROM:0101", "ROM:0102", "ROM:0103"};
+
+class JournalCutTest : public JournalTest, public ::testing::WithParamInterface<CCutCase> {};
+
+TEST_P(JournalCutTest, IsResumedAskingOnlyForTheMissingBlocks) {
+    const CCutCase& row = GetParam();
     {
         CLineFaultOptions faults;
-        faults.nVanishAtLine = LINE_IN_BLOCK_0003;
+        if (row.nHow == CutShort::Vanish) {
+            faults.nVanishAtLine = LINE_IN_BLOCK_0003;
+        } else {
+            faults.nStopAfterLine = LINE_IN_BLOCK_0003;
+        }
         CTargetSession session(faults);
         SendLoader(session);
-        EXPECT_EQ(RunCli(ReceiveArgs(session)), 3) << m_cli->Err();
-        EXPECT_THAT(m_cli->Err(), HasSubstr("3 blocks are kept in " +
-                                            (m_out.Path() / BLOCK_JOURNAL_NAME).string() +
-                                            "; run the same command again to resume from them"));
+        std::vector<std::string> args = ReceiveArgs(session);
+        if (row.nHow != CutShort::Vanish) {
+            args.insert(args.end(), {"--timeout", "0"});
+        }
+        StartCli(args);
+        if (row.nHow != CutShort::Vanish) {
+            ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+            m_cli->Signal(row.nHow == CutShort::CtrlC ? SIGINT : SIGKILL);
+        }
+        EXPECT_EQ(m_cli->Wait(), row.nStatus) << m_cli->Err();
+        if (row.nHow != CutShort::Kill) {
+            EXPECT_THAT(m_cli->Err(), HasSubstr("3 blocks are kept in " +
+                                                (m_out.Path() / BLOCK_JOURNAL_NAME).string() +
+                                                "; run the same command again to resume "
+                                                "from them"));
+        }
         EXPECT_EQ(FilesIn(m_out.Path()), std::vector<std::string>{BLOCK_JOURNAL_NAME});
     }
-    ExpectResumeAsksOnlyForTheMissingBlocks();
+    const std::vector<RomBlockCode> kept = KeptCodes(m_out.Path());
+    if (row.nHow == CutShort::Kill && kept == std::vector<RomBlockCode>{0x0000, 0x0001}) {
+        ExpectResumeAsking(RESUME_FROM_0002, 2);
+        return;
+    }
+    ASSERT_EQ(kept, (std::vector<RomBlockCode>{0x0000, 0x0001, 0x0002}));
+    ExpectResumeAsking(RESUME_FROM_0003, 3);
 }
 
-TEST_F(JournalTest, ADumpStoppedWithCtrlCIsResumedAskingOnlyForTheMissingBlocks) {
-    {
-        CLineFaultOptions faults;
-        faults.nStopAfterLine = LINE_IN_BLOCK_0003;
-        CTargetSession session(faults);
-        SendLoader(session);
-        std::vector<std::string> args = ReceiveArgs(session);
-        args.insert(args.end(), {"--timeout", "0"});
-        StartCli(args);
-        ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
-        m_cli->Signal(SIGINT);
-        EXPECT_EQ(m_cli->Wait(), 130) << m_cli->Err();
-        EXPECT_THAT(m_cli->Err(), HasSubstr("; run the same command again to resume from them"));
-    }
-    ExpectResumeAsksOnlyForTheMissingBlocks();
-}
-
-// A crash or a power cut gives no chance to save anything at the end: the
-// blocks must be on the disk as they arrive.
-TEST_F(JournalTest, AKilledDumpKeepsEveryBlockStoredBeforeTheKill) {
-    {
-        CLineFaultOptions faults;
-        faults.nStopAfterLine = LINE_IN_BLOCK_0003;
-        CTargetSession session(faults);
-        SendLoader(session);
-        std::vector<std::string> args = ReceiveArgs(session);
-        args.insert(args.end(), {"--timeout", "0"});
-        StartCli(args);
-        // Block 0002's data is in: blocks 0000 and 0001 have been stored.
-        ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
-        m_cli->Signal(SIGKILL);
-        EXPECT_EQ(m_cli->Wait(), 128 + SIGKILL);
-    }
-    EXPECT_GE(JournalBlocks(m_out.Path()).size(), 2u);
-    ExpectResumeAsksOnlyForTheMissingBlocks();
-}
+INSTANTIATE_TEST_SUITE_P(Cuts, JournalCutTest,
+                         ::testing::Values(CCutCase{"TheLineVanishes", CutShort::Vanish, 3},
+                                           CCutCase{"CtrlC", CutShort::CtrlC, 130},
+                                           // A crash or a power cut gives no chance to save
+                                           // anything at the end: blocks are kept as they come.
+                                           CCutCase{"Killed", CutShort::Kill, 128 + SIGKILL}),
+                         [](const auto& row) { return std::string(row.param.pszName); });
 
 TEST_F(JournalTest, ATornLastEntryIsRequestedAgain) {
     {
@@ -186,7 +200,7 @@ TEST_F(JournalTest, ATornLastEntryIsRequestedAgain) {
     std::filesystem::resize_file(journal, std::filesystem::file_size(journal) - 100);
     std::filesystem::remove(m_out.Path() / "N80.ROM");
 
-    ExpectResumeAsksOnlyForTheMissingBlocks();
+    ExpectResumeAsking({"ROM:0000", "ROM:0103"}, 7);
     EXPECT_THAT(m_cli->Err(), HasSubstr("the last block was cut short"));
 }
 
@@ -208,6 +222,14 @@ TEST_F(JournalTest, ADamagedMiddleEntryIsRefusedBeforeTheLineIsOpened) {
     EXPECT_THAT(m_cli->Err(), HasSubstr("--fresh"));
     EXPECT_EQ(RunCli({"write", "--out", m_out.Path().string(), "--file", "N88.ROM"}), 5);
     EXPECT_EQ(ReadFileBytes(journal), bytes);
+
+    // What the refusal recommends.
+    CTargetSession session;
+    SendLoader(session);
+    ASSERT_EQ(RunCli(ReceiveArgs(session, {"--file", "N88.ROM", "--fresh"})), 0) << m_cli->Err();
+    ExpectJournalOf(m_out.Path(), session.Target().GetRoms(), {0x0000, 0x0001, 0x0002, 0x0003});
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88.ROM"),
+              IndependentImage(session.Target().GetRoms(), 0));
 }
 
 // A folder of image files unlike the synthetic ROMs: the ROMs of another machine.
@@ -250,7 +272,8 @@ TEST_F(JournalTest, AnotherMachineIsRefusedUntilFreshStartsAfresh) {
         EXPECT_EQ(ReadFileBytes(m_out.Path() / GetRomFileName(type)),
                   ReadFileBytes(otherRoms.Path() / GetRomFileName(type)));
     }
-    EXPECT_EQ(JournalBlocks(m_out.Path()).size(), 8u);
+    ExpectJournalOf(m_out.Path(), other.Target().GetRoms(),
+                    {0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0x0101, 0x0102, 0x0103});
 }
 
 TEST_F(JournalTest, WriteMakesFilesFromTheJournalAloneAndNamesMissingBlocks) {

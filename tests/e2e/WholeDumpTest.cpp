@@ -107,7 +107,12 @@ TEST_F(WholeDumpTest, TheMainJobOnTheVirtualMachine) {
     EXPECT_THAT(m_cli->Out(),
                 HasSubstr("all 15 files equal the images built from the virtual PC-8801's ROMs"));
     EXPECT_EQ(FilesIn(m_out.Path()).size(), 15u + 1); // and the block journal
-    EXPECT_EQ(ReadFileBytes(m_out.Path() / "PC88.ROM"), IndependentImage(CPc88Roms(), 9));
+    // The message above rests on the system's own image builder; these do not.
+    for (RomFileType type = 0; type < ROM_FILE_TYPE_COUNT; ++type) {
+        EXPECT_EQ(ReadFileBytes(m_out.Path() / GetRomFileName(type)),
+                  IndependentImage(CPc88Roms(), type))
+            << GetRomFileName(type);
+    }
 }
 
 // The folder is checked before anything is requested: a clear error, and the

@@ -189,6 +189,23 @@ TEST_F(SerialPortPty, CloseWithAWriteOutstandingReturnsAndKeepsTheQueue) {
     EXPECT_GT(m_port.GetSendCount(), 0);
 }
 
+// What the port has handed over reaches the other end although the port
+// closes at once: a last "ABORT" is not discarded. The peer reads nothing
+// before the close, so that what passes its line discipline's 4 KB waits in
+// the pty's own buffers, which a flush at close would empty.
+TEST_F(SerialPortPty, CloseKeepsWhatWentOutButIsNotReadYet) {
+    ASSERT_TRUE(OpenSystemLine(m_port));
+    const std::string text = HexLines(300) + "ABORT\r\n"; // 10 KB, then the ABORT
+    Send(m_port, text);
+    ASSERT_TRUE(EventuallyTrue([&] { return m_port.GetSendCount() == 0; }));
+
+    EXPECT_TRUE(m_port.Close());
+
+    const std::string strRead = m_pty.Read(text.size());
+    EXPECT_EQ(strRead.size(), text.size());
+    EXPECT_TRUE(strRead.ends_with("ABORT\r\n"));
+}
+
 TEST_F(SerialPortPty, CloseWhileTheTargetReadsNothingReturns) {
     ASSERT_TRUE(OpenSystemLine(m_port));
     const std::string big(1 << 20, 'A'); // far more than the pty holds

@@ -102,19 +102,48 @@ TEST(CliWin32Test, LoaderIntoADeviceOrAFile) {
     EXPECT_EQ(strWritten, std::string(GetLoaderSendText()));
 }
 
-// The arguments are UTF-8: a path in them reaches the file system whole, and
-// not as one character per byte.
-TEST(CliWin32Test, JapanesePathsOnTheCommandLine) {
+// veltrin-cli.exe run as a user's shell runs it: the system hands it the
+// command line in UTF-16, and a Japanese path in it must reach the file
+// system whole, not as one character per byte.
+TEST(CliWin32Test, AJapanesePathOnTheCommandLineReachesTheFileSystemWhole) {
+    CTempDir dir;
+    const std::filesystem::path folder = dir.Path() / PathFromUtf8(JAPANESE);
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / PathFromUtf8(JAPANESE + ".txt");
+    std::wstring strCommand = L"\"" + PathFromUtf8(VELTRIN_CLI_EXE).wstring() + L"\" loader -o \"" +
+                              file.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+        << ::GetLastError();
+    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD nStatus = 1;
+    ::GetExitCodeProcess(process.hProcess, &nStatus);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+
+    EXPECT_EQ(nStatus, 0u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(PathToUtf8(entry.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{JAPANESE + ".txt"});
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string(GetLoaderSendText()));
+}
+
+// The arguments are UTF-8 for the commands that read a folder.
+TEST(CliWin32Test, JapaneseFoldersForWriteAndImport) {
     CTempDir dir;
     const std::string strFolder = PathToUtf8(dir.Path()) + "/" + JAPANESE;
     const std::string strFile = strFolder + "/" + JAPANESE + ".txt";
     std::filesystem::create_directory(PathFromUtf8(strFolder));
+    std::ofstream(PathFromUtf8(strFile)) << "no trace here\n";
     std::ostringstream out;
     std::ostringstream err;
-
-    const char* loader[] = {"veltrin-cli", "loader", "-o", strFile.c_str()};
-    EXPECT_EQ(RunCli(4, loader, out, err, false), ExitCode::Success) << err.str();
-    EXPECT_TRUE(std::filesystem::is_regular_file(PathFromUtf8(strFile)));
 
     // No block kept in the folder yet: the journal is looked for where it was named.
     const char* write[] = {"veltrin-cli", "write", "--out", strFolder.c_str(), "--file", "N88.ROM"};
@@ -144,12 +173,24 @@ TEST(ModemLinesWin32Test, NoLinesOnAPlainFile) {
     EXPECT_FALSE(reading.strCause.empty());
 }
 
+// Asked only when no handler installed later took the event. Without one, a
+// Ctrl-C would end the test's process with status 0, which ctest counts as a
+// pass; with it, a loop that installs no handler of its own fails the test.
+BOOL WINAPI KeepRunningOnCtrlC(DWORD) {
+    return TRUE;
+}
+
 TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
+    ASSERT_TRUE(::SetConsoleCtrlHandler(KeepRunningOnCtrlC, TRUE));
     CEventLoop loop;
     EXPECT_TRUE(loop.Wait(std::chrono::milliseconds(0)).bTimedOut);
-    // To every process on this console, this one included; the loop's handler takes it.
+    // To every process on this console, this one included; the loop's handler
+    // takes it. Run by ctest the test has a console that takes no events (under
+    // wine one without a terminal): it leaves that and makes one of its own.
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-        GTEST_SKIP() << "no console to send Ctrl-C through";
+        ::FreeConsole();
+        ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+        ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
     }
     CLoopEvents events;
     for (int i = 0; i < 100 && !events.bInterrupted; ++i) {
@@ -157,6 +198,7 @@ TEST(EventLoopWin32Test, CtrlCReachesTheLoopAndIsReportedOnce) {
     }
     EXPECT_TRUE(events.bInterrupted);
     EXPECT_FALSE(loop.Wait(std::chrono::milliseconds(0)).bInterrupted);
+    ::SetConsoleCtrlHandler(KeepRunningOnCtrlC, FALSE);
 }
 
 TEST(EventLoopWin32Test, PortNotificationsWakeTheLoop) {

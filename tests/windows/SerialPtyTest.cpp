@@ -16,7 +16,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -93,6 +95,19 @@ protected:
         m_port.Send(strText.data(), static_cast<int>(strText.size()));
     }
 
+    // The port counts bytes as sent when their write completes, which the
+    // system may report after the far end has read them; false at the guard.
+    bool SendCountReachesZero() {
+        const auto deadline = std::chrono::steady_clock::now() + GUARD;
+        while (m_port.GetSendCount() != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     std::string m_strPort;
     CNotifyRecorder m_notify;
     CSerialPort m_port;
@@ -112,18 +127,22 @@ TEST_F(SerialPtyTest, BytesBothWays) {
     const std::string strText = MakeText(3000) + "#";
     Send(strText);
     EXPECT_EQ(ReceiveUntil("#"), strText);
-    EXPECT_EQ(m_port.GetSendCount(), 0);
+    EXPECT_TRUE(SendCountReachesZero()) << m_port.GetSendCount();
     EXPECT_EQ(m_notify.GetFailures(), 0);
 }
 
-// Far end: on "GO" sends XOFF and "H", takes nothing for a while, then XON;
+// Far end: on "GO" sends XOFF and "H", waits until the tty reports our
+// output stopped and this side says its 64 bytes are queued, then sends XON;
 // answers "OK" when nothing came before the XON and all 64 bytes after it.
 TEST_F(SerialPtyTest, XoffFromPeer) {
     Send("GO");
     ReceiveUntil("H");
     Send(MakeText(64));
+    const char* pszSignal = std::getenv("VELTRIN_TEST_SIGNAL");
+    ASSERT_NE(pszSignal, nullptr);
+    std::ofstream(pszSignal) << "queued\n";
     EXPECT_EQ(ReceiveUntil("\n"), "OK\n");
-    EXPECT_EQ(m_port.GetSendCount(), 0);
+    EXPECT_TRUE(SendCountReachesZero()) << m_port.GetSendCount();
 }
 
 // Far end: on "GO" sends XOFF and "H" and never XON. Close must not wait for

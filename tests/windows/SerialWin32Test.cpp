@@ -6,9 +6,11 @@
 // Before windows.h, which defines the same flags as macros of the same values.
 #include "serial/SerialFlags.h"
 
+#include "serial/ModemLines.h"
 #include "serial/SerialDeviceWin32.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialSystem.h"
+#include "tests/serial/DrainOutputCases.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -134,5 +136,38 @@ TEST(Win32PortTest, ComNamesOpenThroughTheDeviceNamespace) {
     EXPECT_EQ(GetWin32DevicePath("\\\\.\\COM4"), L"\\\\.\\COM4");
     EXPECT_EQ(GetWin32DevicePath("COMX"), L"COMX");
 }
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, DrainOutputTest, CWin32SerialDevice);
+
+// GetCommModemStatus's bits as Windows numbers them, written out here so that
+// a mix-up of the MS_ names in the code shows. The word holds no outputs.
+struct ModemStatusRow {
+    const char* pszName;
+    unsigned long nStatus;
+    bool bCts, bDsr, bDcd;
+};
+
+class ModemStatusBits : public testing::TestWithParam<ModemStatusRow> {};
+
+TEST_P(ModemStatusBits, GiveEachLineItsOwnState) {
+    const ModemStatusRow& row = GetParam();
+    const CModemLines lines = DecodeModemStatus(row.nStatus);
+    EXPECT_EQ(lines.bCts, row.bCts);
+    EXPECT_EQ(lines.bDsr, row.bDsr);
+    EXPECT_EQ(lines.bDcd, row.bDcd);
+    EXPECT_FALSE(lines.bRts);
+    EXPECT_FALSE(lines.bDtr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModemStatusBits,
+                         testing::Values(ModemStatusRow{"None", 0x00, false, false, false},
+                                         ModemStatusRow{"Cts", 0x10, true, false, false},
+                                         ModemStatusRow{"Dsr", 0x20, false, true, false},
+                                         ModemStatusRow{"Ring", 0x40, false, false, false},
+                                         ModemStatusRow{"Rlsd", 0x80, false, false, true},
+                                         ModemStatusRow{"All", 0xF0, true, true, true}),
+                         [](const testing::TestParamInfo<ModemStatusRow>& row) {
+                             return std::string(row.param.pszName);
+                         });
 
 } // namespace

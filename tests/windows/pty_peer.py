@@ -3,15 +3,20 @@
 
 pty_peer.py SCENARIO COMMAND...: makes a pseudo-terminal, links a free COM
 port of the wine prefix to it, runs COMMAND with VELTRIN_TEST_COM_PORT naming
-that port, and plays SCENARIO on the pty's master meanwhile. The link is
-removed afterwards. Exit status: the command's, or 1 when the far end saw
+that port (and VELTRIN_TEST_SIGNAL naming a file the command creates to tell
+the peer it has done its part), and plays SCENARIO on the pty's master
+meanwhile. The link is removed afterwards. Exit status: the command's, or 1 when the far end saw
 something wrong.
 """
 
+import fcntl
 import os
 import select
+import struct
 import subprocess
 import sys
+import tempfile
+import termios
 import threading
 import time
 import tty
@@ -22,8 +27,9 @@ GUARD = 30.0  # seconds; a guard against a hang, not a measurement
 
 
 class Peer:
-    def __init__(self, master):
+    def __init__(self, master, signal_file):
         self.master = master
+        self.signal_file = signal_file
         self.problem = None
         self.closed = False
 
@@ -68,18 +74,33 @@ class Peer:
                 return
             self.write(chunk)
 
+    def packets_until(self, done):
+        """In packet mode: reads until done(data, stopped) holds; the data and
+        whether the pty reported the port's output stopped (TIOCPKT_STOP)."""
+        data, stopped = b"", False
+        deadline = time.monotonic() + GUARD
+        while not done(data, stopped):
+            packet = self.read_for(min(0.05, deadline - time.monotonic()))
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"gave up: data={data!r} stopped={stopped}")
+            if packet[:1] == b"\0":
+                data += packet[1:]
+            elif packet:
+                stopped = stopped or bool(packet[0] & termios.TIOCPKT_STOP)
+        return data
+
     def XoffFromPeer(self):
         self.read_until(b"GO")
+        fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         self.write(XOFF + b"H")
-        # The port must hold its 64 bytes while XOFF stands.
-        held = self.gather(0.5)
+        # The tty reports the port's output stopped: the hold has begun.
+        early = self.packets_until(lambda data, stopped: stopped)
+        # The port has queued its 64 bytes: none may come while XOFF stands.
+        early += self.packets_until(lambda data, stopped: os.path.exists(self.signal_file))
         self.write(XON)
-        data = held
-        deadline = time.monotonic() + GUARD
-        while len(data) < 64 and time.monotonic() < deadline:
-            data += self.read_for(deadline - time.monotonic())
-        ok = held == b"" and len(data) == 64
-        self.write(b"OK\n" if ok else f"BAD held={held!r} got={len(data)}\n".encode())
+        data = self.packets_until(lambda data, stopped: len(data) >= 64)
+        ok = early == b"" and len(data) == 64
+        self.write(b"OK\n" if ok else f"BAD early={early!r} got={len(data)}\n".encode())
 
     def CloseWithWriteHeld(self):
         self.read_until(b"GO")
@@ -116,7 +137,9 @@ def main():
     tty.setraw(slave)
     port, link = free_com_link(dosdevices)
     os.symlink(slave_path, link)
-    peer = Peer(master)
+    signal_dir = tempfile.mkdtemp()
+    signal_file = os.path.join(signal_dir, "signal")
+    peer = Peer(master, signal_file)
 
     def play():
         try:
@@ -127,13 +150,16 @@ def main():
     try:
         thread = threading.Thread(target=play, daemon=True)
         thread.start()
-        env = dict(os.environ, VELTRIN_TEST_COM_PORT=port)
+        env = dict(os.environ, VELTRIN_TEST_COM_PORT=port, VELTRIN_TEST_SIGNAL="Z:" + signal_file)
         status = subprocess.call(command, env=env, stdin=subprocess.DEVNULL)
         # A scenario that waits for more (an echo, a held line) has nothing
         # left to check once the test program has ended.
         thread.join(1.0)
     finally:
         os.unlink(link)
+        if os.path.exists(signal_file):
+            os.unlink(signal_file)
+        os.rmdir(signal_dir)
         if not peer.closed:
             os.close(master)
         os.close(slave)

@@ -57,6 +57,11 @@ def main():
         # 8801-4TH.ROM, which asks for 0200 and gets it whole.
         "cancel-then-new": bursts(block_text(0x0600, lines=2))
         + bursts(block_text(0x0200), first_control=0xC0, type_byte=TYPE_8801_4TH),
+        # Two lines of block 0600, then cancel and a new command for
+        # 8801-4TH.ROM, which asks for 0200; the target answers 0600 whole
+        # all the same, a block asked for before the cancel.
+        "stale-after-cancel": bursts(block_text(0x0600, lines=2))
+        + bursts(block_text(0x0600), first_control=0xC0, type_byte=TYPE_8801_4TH),
         # A whole block under a header naming another block than the one asked for.
         "other-block": bursts(block_text(0x0000)),
     }

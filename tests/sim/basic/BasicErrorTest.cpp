@@ -89,6 +89,9 @@ const ErrorCase s_errorCases[] = {
     {"StringOf256", "10 A$=\"X\":WHILE 1:A$=A$+A$:WEND", BasicError::StringTooLong,
      "String too long in 10"},
     {"EndlessRecursion", "10 GOSUB 10", BasicError::OutOfMemory, "Out of memory in 10"},
+    // GOTO out of a loop leaves its entry on the stack, as on the machine: a
+    // loader that left a loop that way on every abort would run out in time.
+    {"WhileLeftByGoto", "10 WHILE 1:GOTO 10", BasicError::OutOfMemory, "Out of memory in 10"},
     {"StatementOutsideTheSubset", "10 LOCATE 1,2", BasicError::Unsupported,
      "Unsupported LOCATE in 10"},
     {"ForLoopsAreOutsideTheSubset", "10 FOR I=1 TO 2:NEXT", BasicError::Unsupported,

@@ -1,6 +1,7 @@
 // ROMs from a folder of image files named as the "M88" family names them.
 
 #include "sim/target/RomFolder.h"
+#include "tests/support/IndependentImage.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/TempDir.h"
 
@@ -61,7 +62,7 @@ TEST_F(RomFolder, TheNineImageFilesOfTheM88FamilyGiveTheNineAreas) {
               (std::vector<std::string>{"N88.ROM", "N80.ROM", "N88_0.ROM", "N88_1.ROM", "N88_2.ROM",
                                         "N88_3.ROM", "DISK.ROM", "KANJI1.ROM", "KANJI2.ROM"}));
     for (RomFileType type = 0; type < 9; ++type) {
-        EXPECT_EQ(BuildExpectedRomImage(m_roms, type), BuildExpectedRomImage(pattern, type))
+        EXPECT_EQ(IndependentImage(m_roms, type), IndependentImage(pattern, type))
             << GetRomFileName(type) << ": the images written back equal the files read";
     }
 }
