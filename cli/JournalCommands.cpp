@@ -148,25 +148,48 @@ bool ReadBlocksOf(const std::filesystem::path& file, BlockMap& blocks, CConsole&
     return true;
 }
 
-// The output folder checked for the chosen files, then the blocks kept there read.
-bool OpenOutputJournal(const std::filesystem::path& outDir,
-                       const std::vector<RomFileType>& fileTypes, CBlockJournal& journal,
-                       CConsole& console) {
+// The output folder checked for the chosen files and locked, then the
+// blocks kept there read.
+std::optional<ExitCode> OpenOutputJournal(const std::filesystem::path& outDir,
+                                          const std::vector<RomFileType>& fileTypes,
+                                          CFolderLock& lock, CBlockJournal& journal,
+                                          CConsole& console) {
     std::string strError;
     if (!CheckOutputFolder(outDir, fileTypes, strError)) {
         console.Message(strError);
-        return false;
+        return ExitCode::File;
     }
-    return LoadJournal(journal, console);
+    if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, outDir, console)) {
+        return nLocked;
+    }
+    return LoadJournal(journal, console) ? std::nullopt : std::optional(ExitCode::File);
 }
 
 } // namespace
 
+std::optional<ExitCode> LockOutputFolder(CFolderLock& lock, const std::filesystem::path& outDir,
+                                         CConsole& console) {
+    std::string strError;
+    switch (lock.Lock(outDir, strError)) {
+    case CFolderLock::Result::Locked:
+        return std::nullopt;
+    case CFolderLock::Result::InUse:
+        console.Message(strError);
+        return ExitCode::FolderInUse;
+    case CFolderLock::Result::Failed:
+        break;
+    }
+    console.Message(strError);
+    return ExitCode::File;
+}
+
 ExitCode WriteFromJournal(const std::filesystem::path& outDir,
                           const std::vector<RomFileType>& fileTypes, CConsole& console) {
+    CFolderLock lock;
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nFailed =
+            OpenOutputJournal(outDir, fileTypes, lock, journal, console)) {
+        return *nFailed;
     }
     if (journal.GetBlocks().empty()) {
         console.Message(journal.GetPath().string() +
@@ -179,9 +202,11 @@ ExitCode WriteFromJournal(const std::filesystem::path& outDir,
 ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
                            const std::filesystem::path& outDir,
                            const std::vector<RomFileType>& fileTypes, CConsole& console) {
+    CFolderLock lock;
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nFailed =
+            OpenOutputJournal(outDir, fileTypes, lock, journal, console)) {
+        return *nFailed;
     }
     BlockMap found;
     for (const std::filesystem::path& file : files) {

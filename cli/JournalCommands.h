@@ -5,10 +5,18 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "rom/FolderLock.h"
 #include "rom/RomFileSet.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+// Takes the output folder's lock for the whole run: nothing when taken;
+// otherwise the exit code after a message naming the folder (FolderInUse
+// when another run holds it).
+std::optional<ExitCode> LockOutputFolder(CFolderLock& lock, const std::filesystem::path& outDir,
+                                         CConsole& console);
 
 // Writes the chosen files into outDir from its journal alone, each file
 // whose blocks are all there; names the missing blocks of the others

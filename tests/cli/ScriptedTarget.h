@@ -31,6 +31,7 @@ enum class TargetFault {
     Stall,            // the machine stops for 3 s after the first data line, and takes
                       // in what came meanwhile only then
     HoldAndInterrupt, // XOFF holds the PC's output for good; then Ctrl-C
+    Noise,            // the request is taken, and answered only by a byte every 200 ms
 };
 
 class CScriptedTarget : public CSerialPort {
@@ -155,6 +156,10 @@ private:
         const auto it = m_faults.find(nAnswer);
         m_nFault = it == m_faults.end() ? std::nullopt : std::optional(it->second);
         if (m_nFault == TargetFault::Silent) {
+            return;
+        }
+        if (m_nFault == TargetFault::Noise) {
+            Babble();
             return;
         }
         if (m_nFault == TargetFault::OtherBlock) {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -88,12 +89,20 @@ protected:
     }
 
     // A second run on a fresh machine with the same ROMs: only the check
-    // block and the blocks the journal lacks are requested, and the images
-    // equal those of a whole dump.
+    // blocks (the smallest kept of each area) and the blocks the journal
+    // lacks are requested, and the images equal those of a whole dump.
     void ExpectResumeAsksOnlyForTheMissingBlocks() {
         const BlockMap kept = JournalBlocks(m_out.Path());
         ASSERT_FALSE(kept.empty());
-        std::vector<std::string> expected = {RequestOf(kept.begin()->first)};
+        std::vector<std::string> expected;
+        std::optional<RomArea> lastArea;
+        for (const auto& [nCode, bytes] : kept) {
+            if (GetBlockArea(nCode) != lastArea) {
+                lastArea = GetBlockArea(nCode);
+                expected.push_back(RequestOf(nCode));
+            }
+        }
+        const std::size_t nChecks = expected.size();
         for (const RomBlockCode nCode : N88_AND_N80_BLOCKS) {
             if (!kept.contains(nCode)) {
                 expected.push_back(RequestOf(nCode));
@@ -108,7 +117,10 @@ protected:
 
         EXPECT_THAT(m_cli->Err(), HasSubstr(std::to_string(kept.size()) + " blocks kept in "));
         EXPECT_EQ(RequestsIn(trace), expected);
-        EXPECT_EQ(session.Target().GetStatus().nLinesSent, static_cast<int>(expected.size()) * 514);
+        // A check is stopped after its first lines, unless the whole block had gone out already.
+        EXPECT_LE(session.Target().GetStatus().nLinesSent, static_cast<int>(expected.size()) * 514);
+        EXPECT_GE(session.Target().GetStatus().nLinesSent,
+                  static_cast<int>(expected.size() - nChecks) * 514);
         for (const RomFileType type : {0u, 1u}) {
             EXPECT_EQ(ReadFileBytes(m_out.Path() / GetRomFileName(type)),
                       IndependentImage(session.Target().GetRoms(), type))
@@ -251,6 +263,118 @@ TEST_F(JournalTest, AnotherMachineIsRefusedUntilFreshStartsAfresh) {
                   ReadFileBytes(otherRoms.Path() / GetRomFileName(type)));
     }
     EXPECT_EQ(JournalBlocks(m_out.Path()).size(), 8u);
+}
+
+// Two machines of one model share the N88-BASIC ROM: the check must look at
+// every area the kept blocks cover, not at the first block alone.
+TEST_F(JournalTest, AMachineThatDiffersOnlyInALaterAreaIsRefused) {
+    CTempDir sameN88;
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session)), 0) << m_cli->Err();
+        for (RomFileType type = 0; type <= 8; ++type) {
+            ByteVector image = IndependentImage(session.Target().GetRoms(), type);
+            if (type == 1) {
+                image[40] ^= 0x01; // N80.ROM: a byte of block 0100's third data line
+            }
+            WriteFileBytes(sameN88.Path() / GetRomFileName(type), image);
+        }
+    }
+    const ByteVector journalBefore = ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME);
+    std::filesystem::remove(m_out.Path() / "N80.ROM");
+    CTargetSession other({}, sameN88.Path());
+    SendLoader(other);
+
+    std::vector<std::string> more = N88_AND_N80;
+    more.insert(more.end(), {"--file", "N88_0.ROM"});
+    EXPECT_EQ(RunCli(ReceiveArgs(other, more)), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0100 (N) from " + other.GetLinePath() +
+                                        " differs from the copy kept there"));
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME), journalBefore);
+    EXPECT_EQ(FilesIn(m_out.Path()), (std::vector<std::string>{BLOCK_JOURNAL_NAME, "N88.ROM"}));
+}
+
+// While a receive runs in a folder, a second receive, write or import into
+// it is refused at once, naming the folder, and changes nothing.
+TEST_F(JournalTest, ASecondRunIntoTheFolderIsRefusedWhileTheFirstRuns) {
+    CLineFaultOptions faults;
+    faults.nStopAfterLine = LINE_IN_BLOCK_0003;
+    CTargetSession session(faults);
+    SendLoader(session);
+    std::vector<std::string> args = ReceiveArgs(session);
+    args.insert(args.end(), {"--timeout", "0"});
+    StartCli(args);
+    ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+    // Blocks 0000 to 0002 are kept; the machine has stopped in block 0003.
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    const auto deadline = std::chrono::steady_clock::now() + E2E_PATIENCE;
+    while (std::filesystem::file_size(journal) <
+               BLOCK_JOURNAL_HEADER_SIZE + 3 * BLOCK_JOURNAL_ENTRY_SIZE &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const ByteVector journalBefore = ReadFileBytes(journal);
+
+    const std::string strDir = m_out.Path().string();
+    const std::filesystem::path capture = m_out.Path() / "capture.log";
+    WriteFileBytes(capture, ByteVector{'O', 'k', '\n'});
+    for (const std::vector<std::string>& second :
+         {std::vector<std::string>{"receive", "--device", "/dev/null/no-such-device", "--out",
+                                   strDir, "--file", "N88.ROM"},
+          std::vector<std::string>{"write", "--out", strDir, "--file", "N88.ROM"},
+          std::vector<std::string>{"import", capture.string(), "--out", strDir, "--file",
+                                   "N88.ROM"}}) {
+        std::vector<std::string> command = second;
+        command.insert(command.begin(), VELTRIN_CLI_PATH);
+        CChildProcess run;
+        ASSERT_TRUE(run.Start(command));
+        EXPECT_EQ(run.Wait(), 11) << second[0] << ": " << run.Err();
+        EXPECT_THAT(run.Err(), HasSubstr(strDir + ": in use by another run")) << second[0];
+    }
+    EXPECT_EQ(ReadFileBytes(journal), journalBefore);
+
+    m_cli->Signal(SIGINT);
+    EXPECT_EQ(m_cli->Wait(), 130) << m_cli->Err();
+    EXPECT_EQ(RunCli({"write", "--out", strDir, "--file", "N88.ROM"}), 4) << m_cli->Err();
+}
+
+// A wrong device must not cost the blocks kept: --fresh replaces them only
+// once a new block is stored.
+TEST_F(JournalTest, FreshKeepsTheOldBlocksUntilANewOneIsStored) {
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session)), 0) << m_cli->Err();
+    }
+    const ByteVector journalBefore = ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME);
+    EXPECT_EQ(RunCli({"receive", "--device", "/dev/null/no-such-device", "--out",
+                      m_out.Path().string(), "--file", "N88.ROM", "--fresh"}),
+              3);
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME), journalBefore);
+}
+
+// Appends would go in, but its compaction could never replace it: refused
+// before anything is asked of the machine.
+TEST_F(JournalTest, AReadOnlyJournalIsRefusedAtTheStart) {
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session, {"--file", "N88.ROM"})), 0) << m_cli->Err();
+    }
+    std::filesystem::permissions(journal, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    for (const char* pszFresh : {"", "--fresh"}) {
+        std::vector<std::string> args = {
+            "receive", "--device", "/dev/null/no-such-device", "--out", m_out.Path().string(),
+            "--file",  "N80.ROM"};
+        if (*pszFresh != '\0') {
+            args.push_back(pszFresh);
+        }
+        EXPECT_EQ(RunCli(args), 5) << m_cli->Err();
+        EXPECT_THAT(m_cli->Err(), HasSubstr(journal.string() + ": cannot write: read-only file"));
+    }
 }
 
 TEST_F(JournalTest, WriteMakesFilesFromTheJournalAloneAndNamesMissingBlocks) {
