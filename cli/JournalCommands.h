@@ -24,11 +24,12 @@ std::optional<ExitCode> LockOutputFolder(CFolderLock& lock, const std::filesyste
 ExitCode WriteFromJournal(const std::filesystem::path& outDir,
                           const std::vector<RomFileType>& fileTypes, CConsole& console);
 
-// Reads the blocks of each file (a transcript or a line trace), later good
-// copies winning, reports the blocks that failed by file and line, keeps the
-// good ones in outDir's journal and writes the chosen files as
-// WriteFromJournal does. A block that differs from the journal's copy is
-// another machine's: nothing is kept or written (Transfer).
+// Reads the blocks of each file (a transcript or a line trace), reports the
+// blocks that failed by file and line (the first few, then how many more),
+// keeps the good ones in outDir's journal and writes the chosen files as
+// WriteFromJournal does. Two good copies of a block that differ, within the
+// files or against the journal, are named by block and place, and nothing
+// is kept or written (Transfer).
 ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
                            const std::filesystem::path& outDir,
                            const std::vector<RomFileType>& fileTypes, CConsole& console);

@@ -427,33 +427,45 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
               ReadFileBytes(m_out.Path() / "PC-8801.FON"));
 }
 
+// The loader's answer for a block as a capture holds it (LF line ends),
+// damaged so that its checksum fails, or with two data bytes swapped, which
+// the checksum cannot see.
+enum class Copy { Good, Damaged, Swapped };
+std::string BlockText(RomBlockCode nCode, Copy nCopy) {
+    ByteVector block = PatternBlock(nCode);
+    const int nSum = std::accumulate(block.begin(), block.end(), 0) & 0xFF;
+    if (nCopy == Copy::Damaged) {
+        block[7] ^= 0x10;
+    } else if (nCopy == Copy::Swapped) {
+        std::swap(block[7], block[8]);
+    }
+    char header[16];
+    std::snprintf(header, sizeof(header), "ROM:%04X\n", nCode);
+    std::string text = header;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02X", block[i]);
+        text += pair;
+        text += i % 16 == 15 ? "\n" : "";
+    }
+    char sum[8];
+    std::snprintf(sum, sizeof(sum), "%02X\n", nSum);
+    return text + sum;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    WriteFileBytes(path,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 // A terminal capture with a bad copy of a block before a good one, noise,
 // LF-only line ends, and one block missing.
 TEST_F(JournalTest, ImportNamesBadAndMissingBlocksAndWritesWhatIsWhole) {
-    const auto blockText = [](RomBlockCode nCode, bool bDamaged) {
-        ByteVector block = PatternBlock(nCode);
-        const int nSum = std::accumulate(block.begin(), block.end(), 0) & 0xFF;
-        if (bDamaged) {
-            block[7] ^= 0x10;
-        }
-        char header[16];
-        std::snprintf(header, sizeof(header), "ROM:%04X\n", nCode);
-        std::string text = header;
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            char pair[3];
-            std::snprintf(pair, sizeof(pair), "%02X", block[i]);
-            text += pair;
-            text += i % 16 == 15 ? "\n" : "";
-        }
-        char sum[8];
-        std::snprintf(sum, sizeof(sum), "%02X\n", nSum);
-        return text + sum;
-    };
     std::string capture = "Ok\nRUN\n";
-    capture += blockText(0x0200, true); // lines 3 to 516
+    capture += BlockText(0x0200, Copy::Damaged); // lines 3 to 516
     capture += "[noise from the terminal]\n";
-    capture += blockText(0x0200, false);
-    capture += blockText(0x0300, false);
+    capture += BlockText(0x0200, Copy::Good);
+    capture += BlockText(0x0300, Copy::Good);
     const std::filesystem::path file = m_out.Path() / "capture.log";
     WriteFileBytes(
         file, std::span(reinterpret_cast<const std::uint8_t*>(capture.data()), capture.size()));
@@ -466,6 +478,61 @@ TEST_F(JournalTest, ImportNamesBadAndMissingBlocksAndWritesWhatIsWhole) {
     EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_0.ROM"), PatternBlock(0x0200));
     EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_1.ROM"), PatternBlock(0x0300));
     EXPECT_EQ(JournalBlocks(m_out.Path()).size(), 2u);
+}
+
+// Two good copies of one block that differ (two machines, or two bytes
+// swapped, which the 8-bit sum cannot see) are refused by block, naming
+// both places, within one capture, across two and against the kept blocks;
+// identical copies are fine.
+TEST_F(JournalTest, ImportRefusesTwoCopiesOfABlockThatDiffer) {
+    const std::filesystem::path a = m_out.Path() / "a.log";
+    const std::filesystem::path b = m_out.Path() / "b.log";
+    const std::filesystem::path twice = m_out.Path() / "twice.log";
+    WriteText(a, BlockText(0x0200, Copy::Good));
+    WriteText(b, "Ok\n" + BlockText(0x0200, Copy::Swapped));
+    WriteText(twice, BlockText(0x0200, Copy::Good) + BlockText(0x0200, Copy::Swapped));
+    const std::vector<std::string> file = {"--file", "N88_0.ROM", "--out", m_out.Path().string()};
+    const auto import = [&](std::vector<std::string> inputs) {
+        inputs.insert(inputs.begin(), "import");
+        inputs.insert(inputs.end(), file.begin(), file.end());
+        return RunCli(inputs);
+    };
+
+    EXPECT_EQ(import({a.string(), b.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " + a.string() +
+                                        ":1 and " + b.string() + ":2 differ"));
+    EXPECT_EQ(import({twice.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " + twice.string() +
+                                        ":1 and " + twice.string() + ":515 differ"));
+    EXPECT_FALSE(std::filesystem::exists(m_out.Path() / BLOCK_JOURNAL_NAME));
+    EXPECT_FALSE(std::filesystem::exists(m_out.Path() / "N88_0.ROM"));
+
+    ASSERT_EQ(import({a.string(), a.string()}), 0) << m_cli->Err();
+    EXPECT_EQ(import({b.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " +
+                                        (m_out.Path() / BLOCK_JOURNAL_NAME).string() +
+                                        " (kept) and " + b.string() + ":2 differ"));
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_0.ROM"), PatternBlock(0x0200));
+}
+
+// A capture of nothing but failing blocks: the first twenty are named, the
+// rest counted.
+TEST_F(JournalTest, ImportNamesTheFirstFailuresAndCountsTheRest) {
+    std::string capture;
+    for (int i = 0; i < 30; ++i) {
+        capture += BlockText(0x0200, Copy::Damaged);
+    }
+    const std::filesystem::path file = m_out.Path() / "noise.log";
+    WriteText(file, capture);
+    EXPECT_EQ(
+        RunCli({"import", file.string(), "--file", "N88_0.ROM", "--out", m_out.Path().string()}),
+        4);
+    const std::string err = m_cli->Err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 20 + 3) << err;
+    EXPECT_THAT(err, HasSubstr(file.string() + ":9767: block 0200 (IE0): bad checksum"));
+    EXPECT_THAT(err, Not(HasSubstr(file.string() + ":10281:")));
+    EXPECT_THAT(err, HasSubstr("and 10 more failed blocks in " + file.string()));
+    EXPECT_THAT(err, HasSubstr(file.string() + ": 0 good blocks, 30 failed"));
 }
 
 } // namespace
