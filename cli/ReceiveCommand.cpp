@@ -82,6 +82,7 @@ private:
     Clock::time_point m_settleEnd;            // settling goes on no longer than this
     Clock::time_point m_lastTake;             // when bytes were last taken from the port
     bool m_bHeard = false;                    // a byte has come from the target since the start
+    bool m_bOutputHeld = false;               // the last time-out found our request still queued
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -226,8 +227,10 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
     case TransferEnd::BadCheckSum:
         return "bad checksum";
     case TransferEnd::TimedOut:
-        return (m_bBytesSinceMove ? "no new byte of the block for "
-                                  : "no answer from the target machine for ") +
+        return (m_bOutputHeld ? "the request did not leave: our output is held (an XOFF came, "
+                                "or noise that reads as one) for "
+                : m_bBytesSinceMove ? "no new byte of the block for "
+                                    : "no answer from the target machine for ") +
                FormatSeconds(m_job.dTimeoutSeconds);
     case TransferEnd::WrongBlock:
         return "the answer came as " + DescribeBlock(m_receiver.GetBlockCode());
@@ -242,13 +245,16 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
 void CReceiveRun::OnFailure(TransferEnd nEnd) {
     // Whole answers that were refused came to their end: no "ABORT" went out.
     const bool bAborted = nEnd != TransferEnd::WrongBlock && nEnd != TransferEnd::ReceptionsDiffer;
+    // Bytes still queued at a time-out: the request never reached the machine.
+    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_port.GetSendCount() > 0;
     if (bAborted) {
         // A byte damaged on the line into XOFF holds our output, and no XON will
         // follow: the "ABORT" and the next request would wait forever.
         ReleaseOutputHold(m_port);
     }
     const RomBlockCode nCode = m_receiver.GetRequestedCode();
-    if (nEnd == TransferEnd::TimedOut && !m_bHeard) { // no byte ever: a retry would not help
+    if (nEnd == TransferEnd::TimedOut && !m_bHeard && !m_bOutputHeld) {
+        // No byte ever: a retry would not help.
         m_console.Message(
             DescribeSilentLine(m_port, nCode, m_job.strDevice, m_job.nBaud, m_job.dTimeoutSeconds) +
             "No file written.");
@@ -295,6 +301,8 @@ void CReceiveRun::EndSettling() {
 }
 
 void CReceiveRun::Retry() {
+    // Noise read as XOFF may have held our output since the last failure.
+    ReleaseOutputHold(m_port);
     m_receiver.Receive(m_job.fileTypes);
     m_nMoves = m_receiver.GetMoves();
     m_lastMove = m_clock.Now();
