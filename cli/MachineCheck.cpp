@@ -180,9 +180,13 @@ public:
                                   DescribeBlock(kept.nCode) + " (it sent ABORT); no file written");
                 return ExitCode::Transfer;
             }
+            // Bytes still queued at a time-out: the request never reached the machine.
+            const bool bHeld = nEnd == TransferEnd::TimedOut && m_port.GetSendCount() > 0;
             const std::string strWhy =
                 nEnd == TransferEnd::WrongBlock
                     ? "the answer came as " + DescribeBlock(m_receiver.GetBlockCode())
+                : bHeld ? "the request did not leave: our output is held (an XOFF came, or noise "
+                          "that reads as one)"
                 : nEnd == TransferEnd::TimedOut    ? "no answer from the target machine"
                 : nEnd == TransferEnd::BadCheckSum ? "bad checksum"
                                                    : "bad data";
