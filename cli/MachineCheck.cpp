@@ -185,8 +185,8 @@ public:
             const std::string strWhy =
                 nEnd == TransferEnd::WrongBlock
                     ? "the answer came as " + DescribeBlock(m_receiver.GetBlockCode())
-                : bHeld ? "the request did not leave: our output is held (an XOFF came, or noise "
-                          "that reads as one)"
+                : bHeld ? "no answer from the target machine, but the request had not left: our "
+                          "output is held (an XOFF came, or noise that reads as one)"
                 : nEnd == TransferEnd::TimedOut    ? "no answer from the target machine"
                 : nEnd == TransferEnd::BadCheckSum ? "bad checksum"
                                                    : "bad data";

@@ -227,11 +227,12 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
     case TransferEnd::BadCheckSum:
         return "bad checksum";
     case TransferEnd::TimedOut:
-        return (m_bOutputHeld ? "the request did not leave: our output is held (an XOFF came, "
-                                "or noise that reads as one) for "
-                : m_bBytesSinceMove ? "no new byte of the block for "
-                                    : "no answer from the target machine for ") +
-               FormatSeconds(m_job.dTimeoutSeconds);
+        return (m_bBytesSinceMove ? "no new byte of the block for "
+                                  : "no answer from the target machine for ") +
+               FormatSeconds(m_job.dTimeoutSeconds) +
+               (m_bOutputHeld ? ", but the request had not left: our output is held (an XOFF "
+                                "came, or noise that reads as one)"
+                              : "");
     case TransferEnd::WrongBlock:
         return "the answer came as " + DescribeBlock(m_receiver.GetBlockCode());
     case TransferEnd::ReceptionsDiffer:
@@ -245,16 +246,17 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
 void CReceiveRun::OnFailure(TransferEnd nEnd) {
     // Whole answers that were refused came to their end: no "ABORT" went out.
     const bool bAborted = nEnd != TransferEnd::WrongBlock && nEnd != TransferEnd::ReceptionsDiffer;
-    // Bytes still queued at a time-out: the request never reached the machine.
-    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_port.GetSendCount() > 0;
+    // Bytes still queued at a time-out, on a line that worked: the request
+    // never reached the machine. (On a pseudo-terminal they also stay while
+    // the far end reads nothing; a UART sends them whatever is connected.)
+    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_bHeard && m_port.GetSendCount() > 0;
     if (bAborted) {
         // A byte damaged on the line into XOFF holds our output, and no XON will
         // follow: the "ABORT" and the next request would wait forever.
         ReleaseOutputHold(m_port);
     }
     const RomBlockCode nCode = m_receiver.GetRequestedCode();
-    if (nEnd == TransferEnd::TimedOut && !m_bHeard && !m_bOutputHeld) {
-        // No byte ever: a retry would not help.
+    if (nEnd == TransferEnd::TimedOut && !m_bHeard) { // no byte ever: a retry would not help
         m_console.Message(
             DescribeSilentLine(m_port, nCode, m_job.strDevice, m_job.nBaud, m_job.dTimeoutSeconds) +
             "No file written.");
