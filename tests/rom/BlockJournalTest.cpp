@@ -204,8 +204,9 @@ TEST_F(BlockJournalTest, AJournalNotLoadedReplacesTheOldFileAtItsFirstBlock) {
     EXPECT_EQ(reread.GetBlocks().at(0x0100), Block(9));
 }
 
-// Two writers of one journal (one slipped past the folder's lock): each
-// entry lands after the other's, none is overwritten.
+// Two writers of one journal (one slipped past the folder's lock): every
+// entry a writer was told it kept is in the file, none overwritten. (On
+// Windows the second one cannot even open the file while the first has it.)
 TEST_F(BlockJournalTest, ASecondWritersEntriesAreNotOverwritten) {
     WriteThreeEntries();
     CBlockJournal first(Path());
@@ -213,18 +214,26 @@ TEST_F(BlockJournalTest, ASecondWritersEntriesAreNotOverwritten) {
     std::string strError;
     ASSERT_TRUE(first.Load(strError)) << strError;
     ASSERT_TRUE(second.Load(strError)) << strError;
-    ASSERT_TRUE(first.Append(0x0100, Block(4), strError)) << strError;
-    ASSERT_TRUE(second.Append(0x0200, Block(5), strError)) << strError;
-    ASSERT_TRUE(first.Append(0x0300, Block(6), strError)) << strError;
+    std::vector<std::pair<RomBlockCode, std::uint8_t>> kept;
+    const auto append = [&](CBlockJournal& journal, RomBlockCode nCode, std::uint8_t nSeed) {
+        if (journal.Append(nCode, Block(nSeed), strError)) {
+            kept.emplace_back(nCode, nSeed);
+        } else {
+            EXPECT_THAT(strError, HasSubstr(Path().string() + ": cannot write: "));
+        }
+    };
+    append(first, 0x0100, 4);
+    append(second, 0x0200, 5);
+    append(first, 0x0300, 6);
 
     CBlockJournal reread(Path());
     ASSERT_TRUE(reread.Load(strError)) << strError;
     EXPECT_EQ(std::filesystem::file_size(Path()),
-              BLOCK_JOURNAL_HEADER_SIZE + 6 * BLOCK_JOURNAL_ENTRY_SIZE);
-    for (const auto& [nCode, nSeed] :
-         std::vector<std::pair<RomBlockCode, int>>{{0x0100, 4}, {0x0200, 5}, {0x0300, 6}}) {
+              BLOCK_JOURNAL_HEADER_SIZE + (3 + kept.size()) * BLOCK_JOURNAL_ENTRY_SIZE);
+    EXPECT_GE(kept.size(), 2u);
+    for (const auto& [nCode, nSeed] : kept) {
         ASSERT_TRUE(reread.GetBlocks().contains(nCode)) << std::hex << nCode;
-        EXPECT_EQ(reread.GetBlocks().at(nCode), Block(static_cast<std::uint8_t>(nSeed)));
+        EXPECT_EQ(reread.GetBlocks().at(nCode), Block(nSeed));
     }
 }
 
