@@ -111,8 +111,10 @@ def main():
     # Both sides keep the received blocks in the same journal format, so the
     # journal is compared with the image files.
     names = sorted(os.listdir(linux_out))
-    if len(names) != 16 or sorted(os.listdir(windows_out)) != names:
-        fail(f"files differ: {names} and {sorted(os.listdir(windows_out))}")
+    # On Windows the folder's lock is a file of its own, which stays.
+    windows_names = sorted(n for n in os.listdir(windows_out) if n != ".veltrin-lock")
+    if len(names) != 16 or windows_names != names:
+        fail(f"files differ: {names} and {windows_names}")
     for name in names:
         with open(os.path.join(linux_out, name), "rb") as a, \
                 open(os.path.join(windows_out, name), "rb") as b:
