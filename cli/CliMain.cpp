@@ -61,6 +61,10 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         console.Message(strError);
         return ExitCode::File;
     }
+    CFolderLock lock;
+    if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, options.outDir, console)) {
+        return *nLocked;
+    }
     CReceiveJournal journal(options.outDir, console);
     if (!journal.Open(options.bFresh)) {
         return ExitCode::File;
@@ -80,10 +84,9 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     job.nRetries = options.nRetries;
     job.bVerify = options.bVerify;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
-    if (const std::optional<RomBlockCode> nCheckCode = journal.GetCheckCode()) {
-        if (const std::optional<ExitCode> nFailed =
-                CheckSameMachine(line.GetPort(), line.GetLoop(), console, job, *nCheckCode,
-                                 journal.GetBlock(*nCheckCode), journal.GetPath())) {
+    if (const std::vector<CKeptBlock> kept = journal.GetBlocksToCheck(); !kept.empty()) {
+        if (const std::optional<ExitCode> nFailed = CheckSameMachine(
+                line.GetPort(), line.GetLoop(), console, job, kept, journal.GetPath())) {
             return *nFailed;
         }
         console.Message(std::to_string(journal.GetBlockCount()) + " blocks kept in " +
@@ -98,11 +101,13 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
         nCode = ReceiveAllBlocks(doc, line.GetPort(), line.GetLoop(), console, job);
     }
     journal.Finish();
-    if (journal.GetBlockCount() > 0 && (nCode == ExitCode::Interrupted ||
-                                        nCode == ExitCode::Device || nCode == ExitCode::Transfer)) {
-        console.Message(std::to_string(journal.GetBlockCount()) + " blocks are kept in " +
-                        journal.GetPath().string() +
-                        "; run the same command again to resume from them");
+    if (nCode == ExitCode::Interrupted || nCode == ExitCode::Device ||
+        nCode == ExitCode::Transfer) {
+        if (const std::size_t nKept = journal.CountKeptBlocks(); nKept > 0) {
+            console.Message(std::to_string(nKept) + " blocks are kept in " +
+                            journal.GetPath().string() +
+                            "; run the same command again to resume from them");
+        }
     }
     if (nCode == ExitCode::Success && line.GetSimulated() != nullptr && !job.fileTypes.empty()) {
         nCode = line.GetSimulated()->CompareFiles(doc, options.fileTypes, console);

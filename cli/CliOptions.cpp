@@ -31,6 +31,7 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   8    check: no answer within the time-out
   9    check: bytes came back, but not the loader's lines (speed or data bits differ)
   10   check: the answer began, then stalled
+  11   folder in use: another receive, write or import runs in the output folder
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
 
 // --timeout: seconds as a plain decimal number from 0 (for ever) to

@@ -13,6 +13,7 @@ enum class ExitCode : int {
     NoAnswer = 8,      // check: not a byte came back within the time-out
     Garbled = 9,       // check: bytes came back, but not the loader's lines
     Stalled = 10,      // check: the loader's answer began, then stopped
+    FolderInUse = 11,  // another receive, write or import runs in the output folder
     Interrupted = 130, // Ctrl-C or SIGTERM: "ABORT" sent, nothing written
 };
 

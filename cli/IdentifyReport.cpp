@@ -134,6 +134,12 @@ CDumpReport PrintDumpReport(const CVeltrinDoc& doc, const CKnownRomTable& table,
     }
     out.flush();
     report.nUnknownRoms = static_cast<int>(unknown.size());
+    if (const std::string strMixed = DescribeMixedSet(report.identity); !strMixed.empty()) {
+        console.Message("warning: the areas are known dumps of different machines: " + strMixed +
+                        ". A mixed set, not one machine's ROMs: blocks of two machines met in "
+                        "one dump");
+        ++report.nWarnings;
+    }
     for (const CDumpWarning& warning : CheckDumpSanity(doc)) {
         console.Message("warning: " + warning.strText);
         ++report.nWarnings;

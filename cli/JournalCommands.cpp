@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <ostream>
 
 namespace {
@@ -93,17 +94,46 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text, std::st
             file.string() + ": too large for a transcript (" + std::to_string(nSize) + " bytes)";
         return false;
     }
+    // Memory in proportion to the file: its size read, no more.
     std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) {
+    text.resize(static_cast<std::size_t>(nSize));
+    in.read(text.data(), static_cast<std::streamsize>(nSize));
+    if (in.bad() || !in.is_open()) {
         strError = file.string() + ": cannot read";
         return false;
     }
+    text.resize(static_cast<std::size_t>(in.gcount()));
     return true;
 }
 
-// The blocks of one file, its faults reported by file and line.
-bool ReadBlocksOf(const std::filesystem::path& file, BlockMap& blocks, CConsole& console) {
+// A good copy of a block and where it was found.
+struct CFoundBlock {
+    ByteVector bytes;
+    std::string strPlace; // FILE:LINE
+};
+using FoundBlocks = std::map<RomBlockCode, CFoundBlock>;
+
+std::string DescribeConflict(RomBlockCode nCode, const std::string& strFirst,
+                             const std::string& strOther) {
+    return DescribeBlock(nCode) + ": the copies at " + strFirst + " and " + strOther + " differ";
+}
+
+// Lines of a list, the first MAX_TRANSCRIPT_FAULTS of them, then how many more.
+void ReportSome(const std::vector<std::string>& lines, std::size_t nTotal,
+                const std::string& strMore, CConsole& console) {
+    for (std::size_t i = 0; i < lines.size() && i < MAX_TRANSCRIPT_FAULTS; ++i) {
+        console.Message(lines[i]);
+    }
+    const std::size_t nShown = std::min(lines.size(), MAX_TRANSCRIPT_FAULTS);
+    if (nTotal > nShown) {
+        console.Message("and " + std::to_string(nTotal - nShown) + " more " + strMore);
+    }
+}
+
+// The good blocks of one file added to found, its faults reported by file
+// and line; a good copy that differs from one found before is a conflict.
+bool ReadBlocksOf(const std::filesystem::path& file, FoundBlocks& found,
+                  std::vector<std::string>& conflicts, CConsole& console) {
     std::string text;
     std::string strError;
     if (!ReadWholeFile(file, text, strError)) {
@@ -126,47 +156,84 @@ bool ReadBlocksOf(const std::filesystem::path& file, BlockMap& blocks, CConsole&
             }
         }
     }
-    const CTranscript transcript = ReadTranscript(text);
-    for (const CTranscriptFault& fault : transcript.faults) {
-        std::size_t nLine = fault.nLine;
+    const auto placeOf = [&](std::size_t nLine, std::size_t nOffset) {
         if (!burstStarts.empty()) {
             const auto it =
                 std::upper_bound(burstStarts.begin(), burstStarts.end(),
-                                 std::pair(fault.nOffset, std::numeric_limits<std::size_t>::max()));
+                                 std::pair(nOffset, std::numeric_limits<std::size_t>::max()));
             nLine = std::prev(it)->second;
         }
-        console.Message(file.string() + ":" + std::to_string(nLine) + ": " +
-                        DescribeBlock(fault.nCode) + ": " + fault.strWhy);
+        return file.string() + ":" + std::to_string(nLine);
+    };
+    const CTranscript transcript = ReadTranscript(text);
+    std::vector<std::string> faults;
+    for (const CTranscriptFault& fault : transcript.faults) {
+        faults.push_back(placeOf(fault.nLine, fault.nOffset) + ": " + DescribeBlock(fault.nCode) +
+                         ": " + fault.strWhy);
     }
+    ReportSome(faults, transcript.nFaultCount, "failed blocks in " + file.string(), console);
     console.Message(
         file.string() + ": " + std::to_string(transcript.blocks.size()) + " good blocks" +
-        (transcript.faults.empty() ? ""
-                                   : ", " + std::to_string(transcript.faults.size()) + " failed"));
+        (transcript.nFaultCount == 0 ? ""
+                                     : ", " + std::to_string(transcript.nFaultCount) + " failed"));
+    for (const CTranscriptConflict& conflict : transcript.conflicts) {
+        conflicts.push_back(
+            DescribeConflict(conflict.nCode, placeOf(conflict.first.nLine, conflict.first.nOffset),
+                             placeOf(conflict.other.nLine, conflict.other.nOffset)));
+    }
     for (const auto& [nCode, bytes] : transcript.blocks) {
-        blocks[nCode] = bytes;
+        const CTranscriptPlace& place = transcript.places.at(nCode);
+        const std::string strPlace = placeOf(place.nLine, place.nOffset);
+        const auto [it, bFirst] = found.try_emplace(nCode, CFoundBlock{bytes, strPlace});
+        if (!bFirst && it->second.bytes != bytes) {
+            conflicts.push_back(DescribeConflict(nCode, it->second.strPlace, strPlace));
+        }
     }
     return true;
 }
 
-// The output folder checked for the chosen files, then the blocks kept there read.
-bool OpenOutputJournal(const std::filesystem::path& outDir,
-                       const std::vector<RomFileType>& fileTypes, CBlockJournal& journal,
-                       CConsole& console) {
+// The output folder checked for the chosen files and locked, then the
+// blocks kept there read.
+std::optional<ExitCode> OpenOutputJournal(const std::filesystem::path& outDir,
+                                          const std::vector<RomFileType>& fileTypes,
+                                          CFolderLock& lock, CBlockJournal& journal,
+                                          CConsole& console) {
     std::string strError;
     if (!CheckOutputFolder(outDir, fileTypes, strError)) {
         console.Message(strError);
-        return false;
+        return ExitCode::File;
     }
-    return LoadJournal(journal, console);
+    if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, outDir, console)) {
+        return nLocked;
+    }
+    return LoadJournal(journal, console) ? std::nullopt : std::optional(ExitCode::File);
 }
 
 } // namespace
 
+std::optional<ExitCode> LockOutputFolder(CFolderLock& lock, const std::filesystem::path& outDir,
+                                         CConsole& console) {
+    std::string strError;
+    switch (lock.Lock(outDir, strError)) {
+    case CFolderLock::Result::Locked:
+        return std::nullopt;
+    case CFolderLock::Result::InUse:
+        console.Message(strError);
+        return ExitCode::FolderInUse;
+    case CFolderLock::Result::Failed:
+        break;
+    }
+    console.Message(strError);
+    return ExitCode::File;
+}
+
 ExitCode WriteFromJournal(const std::filesystem::path& outDir,
                           const std::vector<RomFileType>& fileTypes, CConsole& console) {
+    CFolderLock lock;
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nFailed =
+            OpenOutputJournal(outDir, fileTypes, lock, journal, console)) {
+        return *nFailed;
     }
     if (journal.GetBlocks().empty()) {
         console.Message(journal.GetPath().string() +
@@ -179,32 +246,43 @@ ExitCode WriteFromJournal(const std::filesystem::path& outDir,
 ExitCode ImportTranscripts(const std::vector<std::filesystem::path>& files,
                            const std::filesystem::path& outDir,
                            const std::vector<RomFileType>& fileTypes, CConsole& console) {
+    CFolderLock lock;
     CBlockJournal journal(outDir / BLOCK_JOURNAL_NAME);
-    if (!OpenOutputJournal(outDir, fileTypes, journal, console)) {
+    if (const std::optional<ExitCode> nFailed =
+            OpenOutputJournal(outDir, fileTypes, lock, journal, console)) {
+        return *nFailed;
+    }
+    if (std::string strError; !journal.CheckWritable(strError)) {
+        console.Message(strError);
         return ExitCode::File;
     }
-    BlockMap found;
+    FoundBlocks found;
+    std::vector<std::string> conflicts;
     for (const std::filesystem::path& file : files) {
-        if (!ReadBlocksOf(file, found, console)) {
+        if (!ReadBlocksOf(file, found, conflicts, console)) {
             return ExitCode::File;
         }
     }
-    for (const auto& [nCode, bytes] : found) {
+    for (const auto& [nCode, block] : found) {
         const auto it = journal.GetBlocks().find(nCode);
-        if (it != journal.GetBlocks().end() && it->second != bytes) {
-            console.Message(journal.GetPath().string() + ": " + DescribeBlock(nCode) +
-                            " differs from the one imported: the folder holds another "
-                            "machine's dump. Import into another --out folder; nothing kept, "
-                            "no file written");
-            return ExitCode::Transfer;
+        if (it != journal.GetBlocks().end() && it->second != block.bytes) {
+            conflicts.push_back(
+                DescribeConflict(nCode, journal.GetPath().string() + " (kept)", block.strPlace));
         }
     }
+    if (!conflicts.empty()) {
+        ReportSome(conflicts, conflicts.size(), "blocks whose copies differ", console);
+        console.Message("two good copies of a block differ: blocks of two machines, or a copy "
+                        "damaged in a way its checksum cannot show. Import each machine's "
+                        "captures into its own --out folder; nothing kept, no file written");
+        return ExitCode::Transfer;
+    }
     std::string strError;
-    for (const auto& [nCode, bytes] : found) {
+    for (const auto& [nCode, block] : found) {
         if (journal.GetBlocks().contains(nCode)) {
             continue;
         }
-        if (!journal.Append(nCode, bytes, strError)) {
+        if (!journal.Append(nCode, block.bytes, strError)) {
             console.Message(strError);
             return ExitCode::File;
         }

@@ -82,6 +82,7 @@ private:
     Clock::time_point m_settleEnd;            // settling goes on no longer than this
     Clock::time_point m_lastTake;             // when bytes were last taken from the port
     bool m_bHeard = false;                    // a byte has come from the target since the start
+    bool m_bOutputHeld = false;               // the last time-out found our request still queued
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -228,7 +229,10 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
     case TransferEnd::TimedOut:
         return (m_bBytesSinceMove ? "no new byte of the block for "
                                   : "no answer from the target machine for ") +
-               FormatSeconds(m_job.dTimeoutSeconds);
+               FormatSeconds(m_job.dTimeoutSeconds) +
+               (m_bOutputHeld ? ", but the request had not left: our output is held (an XOFF "
+                                "came, or noise that reads as one)"
+                              : "");
     case TransferEnd::WrongBlock:
         return "the answer came as " + DescribeBlock(m_receiver.GetBlockCode());
     case TransferEnd::ReceptionsDiffer:
@@ -242,6 +246,10 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
 void CReceiveRun::OnFailure(TransferEnd nEnd) {
     // Whole answers that were refused came to their end: no "ABORT" went out.
     const bool bAborted = nEnd != TransferEnd::WrongBlock && nEnd != TransferEnd::ReceptionsDiffer;
+    // Bytes still queued at a time-out, on a line that worked: the request
+    // never reached the machine. (On a pseudo-terminal they also stay while
+    // the far end reads nothing; a UART sends them whatever is connected.)
+    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_bHeard && m_port.GetSendCount() > 0;
     if (bAborted) {
         // A byte damaged on the line into XOFF holds our output, and no XON will
         // follow: the "ABORT" and the next request would wait forever.
@@ -295,6 +303,8 @@ void CReceiveRun::EndSettling() {
 }
 
 void CReceiveRun::Retry() {
+    // Noise read as XOFF may have held our output since the last failure.
+    ReleaseOutputHold(m_port);
     m_receiver.Receive(m_job.fileTypes);
     m_nMoves = m_receiver.GetMoves();
     m_lastMove = m_clock.Now();

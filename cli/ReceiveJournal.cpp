@@ -7,11 +7,12 @@ CReceiveJournal::CReceiveJournal(const std::filesystem::path& outDir, CConsole& 
 
 bool CReceiveJournal::Open(bool bFresh) {
     std::string strError;
+    if (!m_journal.CheckWritable(strError)) {
+        m_console.Message(strError + "; the blocks of this run could not be kept there");
+        return false;
+    }
     if (bFresh) {
-        if (!m_journal.Clear(strError)) {
-            m_console.Message(strError);
-            return false;
-        }
+        // Left unread: the first block stored replaces the file with a new one.
         return true;
     }
     if (!m_journal.Load(strError)) {
@@ -27,15 +28,20 @@ bool CReceiveJournal::Open(bool bFresh) {
     return true;
 }
 
-std::optional<RomBlockCode> CReceiveJournal::GetCheckCode() const {
-    if (m_journal.GetBlocks().empty()) {
-        return std::nullopt;
+std::vector<CKeptBlock> CReceiveJournal::GetBlocksToCheck() const {
+    std::vector<CKeptBlock> kept;
+    for (const auto& [nCode, bytes] : m_journal.GetBlocks()) {
+        if (kept.empty() || GetBlockArea(kept.back().nCode) != GetBlockArea(nCode)) {
+            kept.push_back({nCode, &bytes});
+        }
     }
-    return m_journal.GetBlocks().begin()->first;
+    return kept;
 }
 
-const ByteVector& CReceiveJournal::GetBlock(RomBlockCode nCode) const {
-    return m_journal.GetBlocks().at(nCode);
+std::size_t CReceiveJournal::CountKeptBlocks() const {
+    CBlockJournal written(GetPath());
+    std::string strError;
+    return written.Load(strError) ? written.GetBlocks().size() : 0;
 }
 
 void CReceiveJournal::LoadInto(CVeltrinDoc& doc) {

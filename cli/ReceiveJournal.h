@@ -5,25 +5,29 @@
 // document gains appended as the dump goes on, and compacted at the end.
 
 #include "cli/Console.h"
+#include "cli/MachineCheck.h"
 #include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
 
 #include <filesystem>
-#include <optional>
+#include <vector>
 
 class CReceiveJournal {
 public:
     CReceiveJournal(const std::filesystem::path& outDir, CConsole& console);
 
-    // Loads the journal, or with bFresh replaces it with an empty one. False
-    // after telling the user why it cannot be used and how to go on.
+    // Loads the journal, or with bFresh leaves it unread: the first block
+    // stored then replaces it, so a run that stores nothing loses nothing.
+    // A journal that cannot be rewritten is refused either way. False after
+    // telling the user why it cannot be used and how to go on.
     bool Open(bool bFresh);
-    // The block that shows whether the machine is the journal's: the smallest
-    // it holds; nothing for an empty journal.
-    std::optional<RomBlockCode> GetCheckCode() const;
-    const ByteVector& GetBlock(RomBlockCode nCode) const;
+    // The blocks that show whether the machine is the journal's: the
+    // smallest kept of each area; none for an empty journal.
+    std::vector<CKeptBlock> GetBlocksToCheck() const;
     std::size_t GetBlockCount() const { return m_journal.GetBlocks().size(); }
     const std::filesystem::path& GetPath() const { return m_journal.GetPath(); }
+    // The blocks the file holds as it is on the disk now.
+    std::size_t CountKeptBlocks() const;
 
     // Puts every block of the journal into doc, which the journal then follows.
     void LoadInto(CVeltrinDoc& doc);

@@ -1,4 +1,6 @@
-// CAppendFile on POSIX: a descriptor, write(2) and fsync(2).
+// CAppendFile on POSIX: a descriptor, write(2) and fsync(2). O_APPEND puts
+// every write at the end of the file as it is then, so that a second writer
+// that slipped past the folder's lock never has its entries overwritten.
 #include "rom/AppendFile.h"
 
 #include <cerrno>
@@ -20,7 +22,8 @@ CAppendFile::~CAppendFile() {
 
 bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::string& strCause) {
     Close();
-    const int nFlags = bCreate ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC;
+    const int nFlags = bCreate ? O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC
+                               : O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::open(path.c_str(), nFlags, 0666);
     if (fd < 0) {
         strCause = ErrorText(errno);
@@ -43,8 +46,7 @@ void CAppendFile::Close() {
 
 bool CAppendFile::Truncate(std::uint64_t nSize, std::string& strCause) {
     const int fd = static_cast<int>(m_nHandle);
-    if (::ftruncate(fd, static_cast<off_t>(nSize)) != 0 ||
-        ::lseek(fd, static_cast<off_t>(nSize), SEEK_SET) < 0) {
+    if (::ftruncate(fd, static_cast<off_t>(nSize)) != 0) {
         strCause = ErrorText(errno);
         return false;
     }

@@ -15,13 +15,14 @@ public:
     CAppendFile& operator=(const CAppendFile&) = delete;
     ~CAppendFile();
 
-    // Opens an existing file (bCreate false) or creates it afresh, emptied
-    // (bCreate true). False with strCause set to the system's error text.
+    // Opens an existing file (bCreate false; on POSIX not through a symbolic
+    // link) or creates it afresh, emptied (bCreate true). Every write goes to
+    // the end of the file. False with strCause set to the system's error text.
     bool Open(const std::filesystem::path& path, bool bCreate, std::string& strCause);
     bool IsOpen() const;
     void Close();
 
-    // Cuts the file to nSize bytes and goes on writing there.
+    // Cuts the file to nSize bytes.
     bool Truncate(std::uint64_t nSize, std::string& strCause);
     // All of bytes, or false with the cause (a write that stores nothing
     // counts as a full disk).

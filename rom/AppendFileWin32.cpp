@@ -1,6 +1,9 @@
 // CAppendFile on Windows: a handle from CreateFileW, WriteFile and
 // FlushFileBuffers. Others may read, rename or remove the file while it is
-// open, as on Linux.
+// open, as on Linux. Every write goes to the end of the file as it is then
+// (an offset of all ones, as FILE_APPEND_DATA does, while the handle keeps
+// the right to cut the file), so that a second writer that slipped past the
+// folder's lock never has its entries overwritten.
 #include "rom/AppendFile.h"
 
 #include "win32/WinText.h"
@@ -60,7 +63,10 @@ bool CAppendFile::Write(std::span<const std::uint8_t> bytes, std::string& strCau
     while (!bytes.empty()) {
         const DWORD nChunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
         DWORD nWritten = 0;
-        if (!::WriteFile(ToHandle(m_nHandle), bytes.data(), nChunk, &nWritten, nullptr)) {
+        OVERLAPPED atEnd{};
+        atEnd.Offset = 0xFFFFFFFF;
+        atEnd.OffsetHigh = 0xFFFFFFFF;
+        if (!::WriteFile(ToHandle(m_nHandle), bytes.data(), nChunk, &nWritten, &atEnd)) {
             strCause = GetWin32ErrorText(::GetLastError());
             return false;
         }

@@ -151,12 +151,16 @@ bool CBlockJournal::Load(std::string& strError) {
     CloseFile();
     m_contents = {};
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(m_path, ec);
+    const std::filesystem::file_status status = std::filesystem::symlink_status(m_path, ec);
     if (status.type() == std::filesystem::file_type::not_found) {
         return true;
     }
     if (ec) {
         strError = m_path.string() + ": " + ec.message();
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::symlink) {
+        strError = m_path.string() + ": a symbolic link, not a file of the folder";
         return false;
     }
     if (status.type() != std::filesystem::file_type::regular) {
@@ -177,6 +181,18 @@ bool CBlockJournal::Load(std::string& strError) {
     if (in.bad()) {
         m_contents = {};
         strError = m_path.string() + ": cannot read: " + ErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CBlockJournal::CheckWritable(std::string& strError) const {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(m_path, ec);
+    if (status.type() == std::filesystem::file_type::regular &&
+        (status.permissions() & std::filesystem::perms::owner_write) ==
+            std::filesystem::perms::none) {
+        strError = m_path.string() + ": cannot write: read-only file";
         return false;
     }
     return true;
@@ -203,7 +219,7 @@ bool CBlockJournal::OpenForAppend(std::string& strError) {
         return false;
     }
     // A torn last entry goes before the next one is appended after it.
-    if (!m_file.Truncate(m_contents.nValidBytes, strCause)) {
+    if (m_contents.bTornTail && !m_file.Truncate(m_contents.nValidBytes, strCause)) {
         strError = m_path.string() + ": cannot write: " + strCause;
         CloseFile();
         return false;
@@ -263,9 +279,4 @@ bool CBlockJournal::Compact(std::string& strError) {
     m_contents.nValidBytes = journal.size();
     m_contents.bTornTail = false;
     return true;
-}
-
-bool CBlockJournal::Clear(std::string& strError) {
-    m_contents.blocks.clear();
-    return Compact(strError);
 }

@@ -58,22 +58,26 @@ public:
     CBlockJournal& operator=(const CBlockJournal&) = delete;
 
     // Reads the file; a missing file is an empty journal. False, with
-    // strError naming the file and the fault, when it cannot be trusted.
+    // strError naming the file and the fault, when it cannot be trusted (a
+    // symbolic link is refused: it could lead out of the folder).
     bool Load(std::string& strError);
+    // For a run that adds blocks: the file, if there is one, can be appended
+    // to and replaced. A file without its owner's write bit counts as
+    // read-only, even for root, as image files do. False with strError set.
+    bool CheckWritable(std::string& strError) const;
     const BlockMap& GetBlocks() const { return m_contents.blocks; }
     // Load dropped a torn last entry.
     bool WasTorn() const { return m_contents.bTornTail; }
     const std::filesystem::path& GetPath() const { return m_path; }
 
     // Appends one block (ROM_BLOCK_SIZE bytes) and flushes it to the disk,
-    // creating the file first when there is none. On failure the file is cut
-    // back to its last whole entry and strError names the file and the cause.
+    // creating the file first when there is none, or when nothing was loaded
+    // (a journal started afresh replaces the old file at its first block). On failure the file is
+    // cut back to its last whole entry and strError names the file and the cause.
     bool Append(RomBlockCode nCode, std::span<const std::uint8_t> bytes, std::string& strError);
     // Rewrites the file with one entry per block through a temporary file and
     // a rename, so a failure leaves the old file as it was.
     bool Compact(std::string& strError);
-    // Forgets every block and replaces the file with an empty journal.
-    bool Clear(std::string& strError);
     // Compact would shrink the file: a code has more than one entry, or a torn
     // entry is still on the disk.
     bool NeedsCompaction() const;

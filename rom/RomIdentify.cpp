@@ -115,3 +115,27 @@ bool IsUnknownRom(const CDumpIdentity& identity, const CAreaIdentity& area,
         return MachineHasArea(table, strMachine, area.nArea);
     });
 }
+
+std::string DescribeMixedSet(const CDumpIdentity& identity) {
+    if (!identity.bAnyMachineMatch || !identity.machines.empty()) {
+        return {};
+    }
+    std::string strText;
+    for (const CAreaIdentity& area : identity.areas) {
+        std::vector<std::string> machines;
+        for (const CKnownRom& row : area.matches) {
+            if (!IsDeviceSetRow(row) && !Contains(machines, row.strMachine)) {
+                machines.push_back(row.strMachine);
+            }
+        }
+        if (machines.empty()) {
+            continue;
+        }
+        strText += std::string(strText.empty() ? "" : ", ") + GetAreaLabel(area.nArea) + " (";
+        for (std::size_t i = 0; i < machines.size(); ++i) {
+            strText += (i == 0 ? "" : ", ") + machines[i];
+        }
+        strText += ")";
+    }
+    return strText;
+}

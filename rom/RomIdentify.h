@@ -59,3 +59,9 @@ bool MachineHasArea(const CKnownRomTable& table, const std::string& strMachine, 
 // revision the table lacks.
 bool IsUnknownRom(const CDumpIdentity& identity, const CAreaIdentity& area,
                   const CKnownRomTable& table);
+
+// Areas that are known dumps of machines no one machine joins: a mixed set
+// (blocks of two machines in one dump). Each such area's label and its
+// machines' set names, e.g. "N88 (alpha, beta), IE0 (beta)"; empty when the
+// areas agree on a machine, or when none matched a machine's ROM.
+std::string DescribeMixedSet(const CDumpIdentity& identity);

@@ -82,8 +82,11 @@ void CTranscriptScanner::Begin(RomBlockCode nCode, std::size_t nLine, std::size_
 }
 
 void CTranscriptScanner::Fail(const std::string& strWhy) {
-    m_block.strWhy = strWhy;
-    m_result.faults.push_back(m_block);
+    if (m_result.faults.size() < MAX_TRANSCRIPT_FAULTS) {
+        m_block.strWhy = strWhy;
+        m_result.faults.push_back(m_block);
+    }
+    ++m_result.nFaultCount;
     m_nStage = Stage::Searching;
 }
 
@@ -150,7 +153,13 @@ void CTranscriptScanner::Finish(std::string_view checkSumLine) {
         Fail("bad checksum (the data sum to " + Hex2(nSum) + ")");
         return;
     }
-    m_result.blocks[m_block.nCode] = std::move(bytes);
+    const CTranscriptPlace place{m_block.nLine, m_block.nOffset};
+    const auto [it, bFirst] = m_result.blocks.try_emplace(m_block.nCode, std::move(bytes));
+    if (bFirst) {
+        m_result.places[m_block.nCode] = place;
+    } else if (it->second != bytes) {
+        m_result.conflicts.push_back({m_block.nCode, m_result.places[m_block.nCode], place});
+    }
     m_nStage = Stage::Searching;
 }
 

@@ -191,6 +191,19 @@ TEST_F(IdentifyCommandTest, OneAreaAloneLeavesTwoMachines) {
                                     "beta); no ROM of this dump tells them apart\n"));
 }
 
+// Alpha's dump with Beta's first bank of the fourth ROM: each area is a
+// known dump, but of two machines.
+TEST_F(IdentifyCommandTest, AreasOfDifferentMachinesAreAMixedSet) {
+    CDump mixed = m_alpha;
+    mixed.areas[2] = m_beta.areas[2];
+    mixed.WriteM88Files(m_images);
+    ASSERT_EQ(Identify(), 0) << m_strErr;
+    EXPECT_THAT(m_strErr, HasSubstr("warning: the areas are known dumps of different machines: "
+                                    "N88 (alpha, beta), N (alpha, beta), IE0 (beta), IE1 (alpha)"));
+    EXPECT_THAT(m_strErr, HasSubstr("A mixed set"));
+    EXPECT_EQ(Identify({"--strict"}), 6) << m_strErr;
+}
+
 TEST_F(IdentifyCommandTest, AnEarlyDiskUnitsRomIsFoundInTheFirst2KbOfItsBlock) {
     m_beta.WriteM88Files(m_images);
     ASSERT_EQ(Identify({"--strict", "--write-mame", m_mame.string()}), 0) << m_strErr;

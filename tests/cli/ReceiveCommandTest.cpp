@@ -235,6 +235,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {"block 0002 (N88): no answer from the target machine for 2 s; requesting "
                       "it again (retry 1 of 3)"},
                      {"abandoned", "retry 2"}},
+        // A noise byte read as XOFF holds the PC's output: the requests stay
+        // in its queue, and the command says so.
+        CEndlessCase{"OutputHeldAfterAnAnswer",
+                     TargetFault::HoldAfterAnswer,
+                     1,
+                     ExitCode::Transfer,
+                     {"block 0003 (N88): no answer from the target machine for 2 s, but the "
+                      "request had not left: our output is held (an XOFF came, or noise that reads "
+                      "as one); requesting it again (retry 1 of 1)"},
+                     {}},
         // XOFF holds the PC's output: the "ABORT" of Ctrl-C cannot leave, and
         // the command says so instead of claiming it went out.
         CEndlessCase{"CtrlCWhileOutputIsHeld",

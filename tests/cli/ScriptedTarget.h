@@ -32,6 +32,8 @@ enum class TargetFault {
                       // in what came meanwhile only then
     HoldAndInterrupt, // XOFF holds the PC's output for good; then Ctrl-C
     Slow,             // each line a second after the one before: slow, but never silent long
+    Noise,            // the request is taken, and answered only by a byte every 200 ms
+    HoldAfterAnswer,  // the whole answer, then XOFF holds the PC's output for good
 };
 
 class CScriptedTarget : public CSerialPort {
@@ -73,6 +75,9 @@ public:
         m_bGaveLine = true;
         if (m_nNext == 2) {
             OnFirstDataLine();
+        }
+        if (m_nNext == m_lines.size() && m_nFault == TargetFault::HoldAfterAnswer) {
+            m_bHoldingPc = true;
         }
     }
     int GetSendCount() override { return static_cast<int>(m_strHeld.size()); }
@@ -163,6 +168,10 @@ private:
         if (m_nFault == TargetFault::Silent) {
             return;
         }
+        if (m_nFault == TargetFault::Noise) {
+            Babble();
+            return;
+        }
         if (m_nFault == TargetFault::OtherBlock) {
             block[100] ^= 0x5A;
         }
@@ -217,6 +226,6 @@ private:
     bool m_bGaveLine = false;         // a line went out on the current notification
     bool m_bTrickling = false;        // Trickle: empty lines go out
     bool m_bStalled = false;          // Stall: nothing goes out, nothing is taken in
-    bool m_bHoldingPc = false;        // HoldAndInterrupt: the PC's bytes stay in its queue
+    bool m_bHoldingPc = false;        // the PC's bytes stay in its queue
     std::string m_strHeld;            // those bytes
 };

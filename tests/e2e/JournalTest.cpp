@@ -14,6 +14,7 @@
 #include <csignal>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -98,9 +99,11 @@ protected:
     }
 
     // A second run on a fresh machine with the same ROMs asks for exactly
-    // expected (the check block first, then what the journal lacks), and the
-    // images equal those of a whole dump.
-    void ExpectResumeAsking(const std::vector<std::string>& expected, std::size_t nKept) {
+    // expected (first the nChecks check blocks, the smallest kept of each
+    // area, then what the journal lacks), and the images equal those of a
+    // whole dump.
+    void ExpectResumeAsking(const std::vector<std::string>& expected, std::size_t nKept,
+                            std::size_t nChecks) {
         CTargetSession session;
         SendLoader(session);
         const std::filesystem::path trace = m_out.Path() / "resume.trace";
@@ -110,7 +113,10 @@ protected:
 
         EXPECT_THAT(m_cli->Err(), HasSubstr(std::to_string(nKept) + " blocks kept in "));
         EXPECT_EQ(RequestsIn(trace), expected);
-        EXPECT_EQ(session.Target().GetStatus().nLinesSent, static_cast<int>(expected.size()) * 514);
+        // A check is stopped after its first lines, unless the whole block had gone out already.
+        EXPECT_LE(session.Target().GetStatus().nLinesSent, static_cast<int>(expected.size()) * 514);
+        EXPECT_GE(session.Target().GetStatus().nLinesSent,
+                  static_cast<int>(expected.size() - nChecks) * 514);
         for (const RomFileType type : {0u, 1u}) {
             EXPECT_EQ(ReadFileBytes(m_out.Path() / GetRomFileName(type)),
                       IndependentImage(session.Target().GetRoms(), type))
@@ -174,11 +180,11 @@ TEST_P(JournalCutTest, IsResumedAskingOnlyForTheMissingBlocks) {
     }
     const std::vector<RomBlockCode> kept = KeptCodes(m_out.Path());
     if (row.nHow == CutShort::Kill && kept == std::vector<RomBlockCode>{0x0000, 0x0001}) {
-        ExpectResumeAsking(RESUME_FROM_0002, 2);
+        ExpectResumeAsking(RESUME_FROM_0002, 2, 1);
         return;
     }
     ASSERT_EQ(kept, (std::vector<RomBlockCode>{0x0000, 0x0001, 0x0002}));
-    ExpectResumeAsking(RESUME_FROM_0003, 3);
+    ExpectResumeAsking(RESUME_FROM_0003, 3, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, JournalCutTest,
@@ -200,7 +206,7 @@ TEST_F(JournalTest, ATornLastEntryIsRequestedAgain) {
     std::filesystem::resize_file(journal, std::filesystem::file_size(journal) - 100);
     std::filesystem::remove(m_out.Path() / "N80.ROM");
 
-    ExpectResumeAsking({"ROM:0000", "ROM:0103"}, 7);
+    ExpectResumeAsking({"ROM:0000", "ROM:0100", "ROM:0103"}, 7, 2);
     EXPECT_THAT(m_cli->Err(), HasSubstr("the last block was cut short"));
 }
 
@@ -276,6 +282,118 @@ TEST_F(JournalTest, AnotherMachineIsRefusedUntilFreshStartsAfresh) {
                     {0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0x0101, 0x0102, 0x0103});
 }
 
+// Two machines of one model share the N88-BASIC ROM: the check must look at
+// every area the kept blocks cover, not at the first block alone.
+TEST_F(JournalTest, AMachineThatDiffersOnlyInALaterAreaIsRefused) {
+    CTempDir sameN88;
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session)), 0) << m_cli->Err();
+        for (RomFileType type = 0; type <= 8; ++type) {
+            ByteVector image = IndependentImage(session.Target().GetRoms(), type);
+            if (type == 1) {
+                image[40] ^= 0x01; // N80.ROM: a byte of block 0100's third data line
+            }
+            WriteFileBytes(sameN88.Path() / GetRomFileName(type), image);
+        }
+    }
+    const ByteVector journalBefore = ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME);
+    std::filesystem::remove(m_out.Path() / "N80.ROM");
+    CTargetSession other({}, sameN88.Path());
+    SendLoader(other);
+
+    std::vector<std::string> more = N88_AND_N80;
+    more.insert(more.end(), {"--file", "N88_0.ROM"});
+    EXPECT_EQ(RunCli(ReceiveArgs(other, more)), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0100 (N) from " + other.GetLinePath() +
+                                        " differs from the copy kept there"));
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME), journalBefore);
+    EXPECT_EQ(FilesIn(m_out.Path()), (std::vector<std::string>{BLOCK_JOURNAL_NAME, "N88.ROM"}));
+}
+
+// While a receive runs in a folder, a second receive, write or import into
+// it is refused at once, naming the folder, and changes nothing.
+TEST_F(JournalTest, ASecondRunIntoTheFolderIsRefusedWhileTheFirstRuns) {
+    CLineFaultOptions faults;
+    faults.nStopAfterLine = LINE_IN_BLOCK_0003;
+    CTargetSession session(faults);
+    SendLoader(session);
+    std::vector<std::string> args = ReceiveArgs(session);
+    args.insert(args.end(), {"--timeout", "0"});
+    StartCli(args);
+    ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+    // Blocks 0000 to 0002 are kept; the machine has stopped in block 0003.
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    const auto deadline = std::chrono::steady_clock::now() + E2E_PATIENCE;
+    while (std::filesystem::file_size(journal) <
+               BLOCK_JOURNAL_HEADER_SIZE + 3 * BLOCK_JOURNAL_ENTRY_SIZE &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const ByteVector journalBefore = ReadFileBytes(journal);
+
+    const std::string strDir = m_out.Path().string();
+    const std::filesystem::path capture = m_out.Path() / "capture.log";
+    WriteFileBytes(capture, ByteVector{'O', 'k', '\n'});
+    for (const std::vector<std::string>& second :
+         {std::vector<std::string>{"receive", "--device", "/dev/null/no-such-device", "--out",
+                                   strDir, "--file", "N88.ROM"},
+          std::vector<std::string>{"write", "--out", strDir, "--file", "N88.ROM"},
+          std::vector<std::string>{"import", capture.string(), "--out", strDir, "--file",
+                                   "N88.ROM"}}) {
+        std::vector<std::string> command = second;
+        command.insert(command.begin(), VELTRIN_CLI_PATH);
+        CChildProcess run;
+        ASSERT_TRUE(run.Start(command));
+        EXPECT_EQ(run.Wait(), 11) << second[0] << ": " << run.Err();
+        EXPECT_THAT(run.Err(), HasSubstr(strDir + ": in use by another run")) << second[0];
+    }
+    EXPECT_EQ(ReadFileBytes(journal), journalBefore);
+
+    m_cli->Signal(SIGINT);
+    EXPECT_EQ(m_cli->Wait(), 130) << m_cli->Err();
+    EXPECT_EQ(RunCli({"write", "--out", strDir, "--file", "N88.ROM"}), 4) << m_cli->Err();
+}
+
+// A wrong device must not cost the blocks kept: --fresh replaces them only
+// once a new block is stored.
+TEST_F(JournalTest, FreshKeepsTheOldBlocksUntilANewOneIsStored) {
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session)), 0) << m_cli->Err();
+    }
+    const ByteVector journalBefore = ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME);
+    EXPECT_EQ(RunCli({"receive", "--device", "/dev/null/no-such-device", "--out",
+                      m_out.Path().string(), "--file", "N88.ROM", "--fresh"}),
+              3);
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / BLOCK_JOURNAL_NAME), journalBefore);
+}
+
+// Appends would go in, but its compaction could never replace it: refused
+// before anything is asked of the machine.
+TEST_F(JournalTest, AReadOnlyJournalIsRefusedAtTheStart) {
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session, {"--file", "N88.ROM"})), 0) << m_cli->Err();
+    }
+    std::filesystem::permissions(journal, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    for (const char* pszFresh : {"", "--fresh"}) {
+        std::vector<std::string> args = {
+            "receive", "--device", "/dev/null/no-such-device", "--out", m_out.Path().string(),
+            "--file",  "N80.ROM"};
+        if (*pszFresh != '\0') {
+            args.push_back(pszFresh);
+        }
+        EXPECT_EQ(RunCli(args), 5) << m_cli->Err();
+        EXPECT_THAT(m_cli->Err(), HasSubstr(journal.string() + ": cannot write: read-only file"));
+    }
+}
+
 TEST_F(JournalTest, WriteMakesFilesFromTheJournalAloneAndNamesMissingBlocks) {
     CTargetSession session;
     SendLoader(session);
@@ -326,33 +444,45 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
               ReadFileBytes(m_out.Path() / "PC-8801.FON"));
 }
 
+// The loader's answer for a block as a capture holds it (LF line ends),
+// damaged so that its checksum fails, or with two data bytes swapped, which
+// the checksum cannot see.
+enum class Copy { Good, Damaged, Swapped };
+std::string BlockText(RomBlockCode nCode, Copy nCopy) {
+    ByteVector block = PatternBlock(nCode);
+    const int nSum = std::accumulate(block.begin(), block.end(), 0) & 0xFF;
+    if (nCopy == Copy::Damaged) {
+        block[7] ^= 0x10;
+    } else if (nCopy == Copy::Swapped) {
+        std::swap(block[7], block[8]);
+    }
+    char header[16];
+    std::snprintf(header, sizeof(header), "ROM:%04X\n", nCode);
+    std::string text = header;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02X", block[i]);
+        text += pair;
+        text += i % 16 == 15 ? "\n" : "";
+    }
+    char sum[8];
+    std::snprintf(sum, sizeof(sum), "%02X\n", nSum);
+    return text + sum;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    WriteFileBytes(path,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 // A terminal capture with a bad copy of a block before a good one, noise,
 // LF-only line ends, and one block missing.
 TEST_F(JournalTest, ImportNamesBadAndMissingBlocksAndWritesWhatIsWhole) {
-    const auto blockText = [](RomBlockCode nCode, bool bDamaged) {
-        ByteVector block = PatternBlock(nCode);
-        const int nSum = std::accumulate(block.begin(), block.end(), 0) & 0xFF;
-        if (bDamaged) {
-            block[7] ^= 0x10;
-        }
-        char header[16];
-        std::snprintf(header, sizeof(header), "ROM:%04X\n", nCode);
-        std::string text = header;
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            char pair[3];
-            std::snprintf(pair, sizeof(pair), "%02X", block[i]);
-            text += pair;
-            text += i % 16 == 15 ? "\n" : "";
-        }
-        char sum[8];
-        std::snprintf(sum, sizeof(sum), "%02X\n", nSum);
-        return text + sum;
-    };
     std::string capture = "Ok\nRUN\n";
-    capture += blockText(0x0200, true); // lines 3 to 516
+    capture += BlockText(0x0200, Copy::Damaged); // lines 3 to 516
     capture += "[noise from the terminal]\n";
-    capture += blockText(0x0200, false);
-    capture += blockText(0x0300, false);
+    capture += BlockText(0x0200, Copy::Good);
+    capture += BlockText(0x0300, Copy::Good);
     const std::filesystem::path file = m_out.Path() / "capture.log";
     WriteFileBytes(
         file, std::span(reinterpret_cast<const std::uint8_t*>(capture.data()), capture.size()));
@@ -365,6 +495,61 @@ TEST_F(JournalTest, ImportNamesBadAndMissingBlocksAndWritesWhatIsWhole) {
     EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_0.ROM"), PatternBlock(0x0200));
     EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_1.ROM"), PatternBlock(0x0300));
     EXPECT_EQ(JournalBlocks(m_out.Path()).size(), 2u);
+}
+
+// Two good copies of one block that differ (two machines, or two bytes
+// swapped, which the 8-bit sum cannot see) are refused by block, naming
+// both places, within one capture, across two and against the kept blocks;
+// identical copies are fine.
+TEST_F(JournalTest, ImportRefusesTwoCopiesOfABlockThatDiffer) {
+    const std::filesystem::path a = m_out.Path() / "a.log";
+    const std::filesystem::path b = m_out.Path() / "b.log";
+    const std::filesystem::path twice = m_out.Path() / "twice.log";
+    WriteText(a, BlockText(0x0200, Copy::Good));
+    WriteText(b, "Ok\n" + BlockText(0x0200, Copy::Swapped));
+    WriteText(twice, BlockText(0x0200, Copy::Good) + BlockText(0x0200, Copy::Swapped));
+    const std::vector<std::string> file = {"--file", "N88_0.ROM", "--out", m_out.Path().string()};
+    const auto import = [&](std::vector<std::string> inputs) {
+        inputs.insert(inputs.begin(), "import");
+        inputs.insert(inputs.end(), file.begin(), file.end());
+        return RunCli(inputs);
+    };
+
+    EXPECT_EQ(import({a.string(), b.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " + a.string() +
+                                        ":1 and " + b.string() + ":2 differ"));
+    EXPECT_EQ(import({twice.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " + twice.string() +
+                                        ":1 and " + twice.string() + ":515 differ"));
+    EXPECT_FALSE(std::filesystem::exists(m_out.Path() / BLOCK_JOURNAL_NAME));
+    EXPECT_FALSE(std::filesystem::exists(m_out.Path() / "N88_0.ROM"));
+
+    ASSERT_EQ(import({a.string(), a.string()}), 0) << m_cli->Err();
+    EXPECT_EQ(import({b.string()}), 4) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(), HasSubstr("block 0200 (IE0): the copies at " +
+                                        (m_out.Path() / BLOCK_JOURNAL_NAME).string() +
+                                        " (kept) and " + b.string() + ":2 differ"));
+    EXPECT_EQ(ReadFileBytes(m_out.Path() / "N88_0.ROM"), PatternBlock(0x0200));
+}
+
+// A capture of nothing but failing blocks: the first twenty are named, the
+// rest counted.
+TEST_F(JournalTest, ImportNamesTheFirstFailuresAndCountsTheRest) {
+    std::string capture;
+    for (int i = 0; i < 30; ++i) {
+        capture += BlockText(0x0200, Copy::Damaged);
+    }
+    const std::filesystem::path file = m_out.Path() / "noise.log";
+    WriteText(file, capture);
+    EXPECT_EQ(
+        RunCli({"import", file.string(), "--file", "N88_0.ROM", "--out", m_out.Path().string()}),
+        4);
+    const std::string err = m_cli->Err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 20 + 3) << err;
+    EXPECT_THAT(err, HasSubstr(file.string() + ":9767: block 0200 (IE0): bad checksum"));
+    EXPECT_THAT(err, Not(HasSubstr(file.string() + ":10281:")));
+    EXPECT_THAT(err, HasSubstr("and 10 more failed blocks in " + file.string()));
+    EXPECT_THAT(err, HasSubstr(file.string() + ": 0 good blocks, 30 failed"));
 }
 
 } // namespace

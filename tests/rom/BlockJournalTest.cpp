@@ -189,16 +189,63 @@ INSTANTIATE_TEST_SUITE_P(
                     "claims 4294967295 bytes"}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
 
-TEST_F(BlockJournalTest, ClearLeavesAnEmptyJournal) {
+// --fresh leaves the old journal unread: it stays whole until the first new
+// block replaces it.
+TEST_F(BlockJournalTest, AJournalNotLoadedReplacesTheOldFileAtItsFirstBlock) {
+    WriteThreeEntries();
+    const ByteVector old = ReadAll(Path());
+    CBlockJournal fresh(Path());
+    EXPECT_EQ(ReadAll(Path()), old);
+    std::string strError;
+    ASSERT_TRUE(fresh.Append(0x0100, Block(9), strError)) << strError;
+    CBlockJournal reread(Path());
+    ASSERT_TRUE(reread.Load(strError)) << strError;
+    ASSERT_EQ(reread.GetBlocks().size(), 1u);
+    EXPECT_EQ(reread.GetBlocks().at(0x0100), Block(9));
+}
+
+// Two writers of one journal (one slipped past the folder's lock): every
+// entry a writer was told it kept is in the file, none overwritten. (On
+// Windows the second one cannot even open the file while the first has it.)
+TEST_F(BlockJournalTest, ASecondWritersEntriesAreNotOverwritten) {
+    WriteThreeEntries();
+    CBlockJournal first(Path());
+    CBlockJournal second(Path());
+    std::string strError;
+    ASSERT_TRUE(first.Load(strError)) << strError;
+    ASSERT_TRUE(second.Load(strError)) << strError;
+    std::vector<std::pair<RomBlockCode, std::uint8_t>> kept;
+    const auto append = [&](CBlockJournal& journal, RomBlockCode nCode, std::uint8_t nSeed) {
+        if (journal.Append(nCode, Block(nSeed), strError)) {
+            kept.emplace_back(nCode, nSeed);
+        } else {
+            EXPECT_THAT(strError, HasSubstr(Path().string() + ": cannot write: "));
+        }
+    };
+    append(first, 0x0100, 4);
+    append(second, 0x0200, 5);
+    append(first, 0x0300, 6);
+
+    CBlockJournal reread(Path());
+    ASSERT_TRUE(reread.Load(strError)) << strError;
+    EXPECT_EQ(std::filesystem::file_size(Path()),
+              BLOCK_JOURNAL_HEADER_SIZE + (3 + kept.size()) * BLOCK_JOURNAL_ENTRY_SIZE);
+    EXPECT_GE(kept.size(), 2u);
+    for (const auto& [nCode, nSeed] : kept) {
+        ASSERT_TRUE(reread.GetBlocks().contains(nCode)) << std::hex << nCode;
+        EXPECT_EQ(reread.GetBlocks().at(nCode), Block(nSeed));
+    }
+}
+
+TEST_F(BlockJournalTest, AReadOnlyJournalIsNotWritable) {
     WriteThreeEntries();
     CBlockJournal journal(Path());
     std::string strError;
-    ASSERT_TRUE(journal.Load(strError)) << strError;
-    ASSERT_TRUE(journal.Clear(strError)) << strError;
-    EXPECT_EQ(std::filesystem::file_size(Path()), BLOCK_JOURNAL_HEADER_SIZE);
-    CBlockJournal reread(Path());
-    ASSERT_TRUE(reread.Load(strError)) << strError;
-    EXPECT_TRUE(reread.GetBlocks().empty());
+    EXPECT_TRUE(journal.CheckWritable(strError)) << strError;
+    std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_FALSE(journal.CheckWritable(strError));
+    EXPECT_EQ(strError, Path().string() + ": cannot write: read-only file");
 }
 
 TEST_F(BlockJournalTest, AFolderInItsPlaceIsRefused) {
@@ -207,6 +254,28 @@ TEST_F(BlockJournalTest, AFolderInItsPlaceIsRefused) {
     std::string strError;
     EXPECT_FALSE(journal.Load(strError));
     EXPECT_EQ(strError, Path().string() + ": not a file");
+}
+
+// A link could lead the journal's appends and replacement out of the folder.
+TEST_F(BlockJournalTest, ASymbolicLinkInItsPlaceIsRefused) {
+    CTempDir elsewhere;
+    const std::filesystem::path target = elsewhere.Path() / BLOCK_JOURNAL_NAME;
+    {
+        CBlockJournal other(target);
+        std::string strError;
+        ASSERT_TRUE(other.Append(0x0000, Block(1), strError)) << strError;
+    }
+    const ByteVector targetBytes = ReadAll(target);
+    std::error_code ec;
+    std::filesystem::create_symlink(target, Path(), ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
+    CBlockJournal journal(Path());
+    std::string strError;
+    EXPECT_FALSE(journal.Load(strError));
+    EXPECT_EQ(strError, Path().string() + ": a symbolic link, not a file of the folder");
+    EXPECT_EQ(ReadAll(target), targetBytes);
 }
 
 } // namespace

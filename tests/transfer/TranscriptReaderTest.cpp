@@ -126,4 +126,31 @@ TEST(TranscriptReaderPositionTest, ABadBlockIsPlacedByItsHeaderBehindAPrompt) {
     EXPECT_TRUE(transcript.faults[0].strWhy.starts_with("bad checksum (the data sum to "));
 }
 
+// Two bytes swapped keep the 8-bit sum: both copies pass, and the first is
+// kept with the later one reported against it.
+TEST(TranscriptReaderConflictTest, ALaterGoodCopyThatDiffersIsAConflictAndTheFirstIsKept) {
+    ByteVector swapped = PatternBlock(0x0000);
+    std::swap(swapped[3], swapped[4]);
+    ASSERT_NE(swapped, PatternBlock(0x0000));
+    const std::string text = BlockText(0x0000) + BlockText(0x0000) + HeaderLine(0x0000) +
+                             DataLines(swapped) + CheckSumLine(swapped);
+    const CTranscript transcript = ReadTranscript(text);
+    EXPECT_EQ(transcript.blocks.at(0x0000), PatternBlock(0x0000));
+    ASSERT_EQ(transcript.conflicts.size(), 1u);
+    EXPECT_EQ(transcript.conflicts[0].nCode, 0x0000);
+    EXPECT_EQ(transcript.conflicts[0].first.nLine, 1u);
+    EXPECT_EQ(transcript.conflicts[0].other.nLine, 1029u);
+}
+
+// Noise can hold millions of failed blocks: memory stays bounded.
+TEST(TranscriptReaderConflictTest, OnlyTheFirstFaultsAreKeptAndAllAreCounted) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        text += "ROM:0000\r\n0\r\n";
+    }
+    const CTranscript transcript = ReadTranscript(text);
+    EXPECT_EQ(transcript.faults.size(), MAX_TRANSCRIPT_FAULTS);
+    EXPECT_EQ(transcript.nFaultCount, 1000u);
+}
+
 } // namespace

@@ -101,7 +101,8 @@ def digest_lines(output):
 def check_dump(side, folder, output, expected):
     """The folder holds the expected images and one journal beside them, and
     the output names each image's digests; the journal's name."""
-    names = set(os.listdir(folder))
+    # On Windows the folder's lock is a file of its own, which stays.
+    names = set(os.listdir(folder)) - {".veltrin-lock"}
     journals = sorted(names - set(expected))
     if not names >= set(expected) or len(journals) != 1:
         fail(f"{side}: the folder holds {sorted(names)}")
