@@ -71,11 +71,7 @@ bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConso
         std::error_code error;
         if (fs::is_directory(systemPath, error)) {
             std::vector<fs::path> entries;
-            for (fs::directory_iterator it(systemPath, error), end; !error && it != end;
-                 it.increment(error)) {
-                entries.push_back(it->path().filename());
-            }
-            if (error) {
+            if (!ListFolder(systemPath, entries, error)) {
                 strError = path.string() + ": cannot read the folder: " + ErrorText(error);
                 return false;
             }
