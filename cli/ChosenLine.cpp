@@ -18,6 +18,12 @@ std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& co
         }
         m_strDevice = m_simulated->GetDevice();
     }
+    m_port.m_hNotifyWnd = &m_loop;
+    if (!OpenSerialLine(m_port, m_strDevice, line.nBaud, strError)) {
+        console.Message(strError);
+        return ExitCode::Device;
+    }
+    // Only now: a wrong device must not have emptied the trace file first.
     if (!line.traceFile.empty()) {
         if (!m_trace.Open(line.traceFile, strError)) {
             console.Message(strError);
@@ -25,12 +31,16 @@ std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& co
         }
         m_port.SetTrace(&m_trace);
     }
-    m_port.m_hNotifyWnd = &m_loop;
-    if (!OpenSerialLine(m_port, m_strDevice, line.nBaud, strError)) {
-        console.Message(strError);
-        return ExitCode::Device;
-    }
     return std::nullopt;
+}
+
+ExitCode CChosenLine::FinishTrace(ExitCode nCode, CConsole& console) const {
+    const std::string strFailure = m_trace.GetFailure();
+    if (strFailure.empty()) {
+        return nCode;
+    }
+    console.Message(strFailure + "; the trace stopped there and is incomplete");
+    return nCode == ExitCode::Success ? ExitCode::TraceIncomplete : nCode;
 }
 
 ExitCode CChosenLine::PrepareTarget(double dTimeoutSeconds, CConsole& console) {

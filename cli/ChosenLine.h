@@ -25,6 +25,11 @@ public:
     // a user does first at a real machine. Success at once otherwise.
     ExitCode PrepareTarget(double dTimeoutSeconds, CConsole& console);
 
+    // After the command: a trace that could not be written whole is told
+    // once, naming the file and the cause, and a success becomes
+    // TraceIncomplete; nCode otherwise.
+    ExitCode FinishTrace(ExitCode nCode, CConsole& console) const;
+
     // How messages name the line.
     std::string GetDeviceName() const;
     CEventLoop& GetLoop() { return m_loop; }

@@ -35,8 +35,7 @@ std::optional<ExitCode> OpenReadyLine(CChosenLine& line, const CCliOptions& opti
     return std::nullopt;
 }
 
-ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
-    CChosenLine line;
+ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console, CChosenLine& line) {
     if (const std::optional<ExitCode> nCode = line.Open(options.line, console)) {
         return *nCode;
     }
@@ -50,7 +49,7 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console) {
     return CloseAfterSend(line.GetPort(), console, line.GetDeviceName(), nCode);
 }
 
-ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
+ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChosenLine& line) {
     std::string strError;
     if (!CheckOutputFolder(options.outDir, options.fileTypes, strError)) {
         console.Message(strError);
@@ -69,7 +68,6 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     if (!journal.Open(options.bFresh)) {
         return ExitCode::File;
     }
-    CChosenLine line;
     if (const std::optional<ExitCode> nCode = OpenReadyLine(line, options, console)) {
         return *nCode;
     }
@@ -115,8 +113,7 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console) {
     return nCode == ExitCode::Success ? ReportDump(doc, table, options.identify, console) : nCode;
 }
 
-ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
-    CChosenLine line;
+ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console, CChosenLine& line) {
     if (const std::optional<ExitCode> nCode = OpenReadyLine(line, options, console)) {
         return *nCode;
     }
@@ -125,6 +122,13 @@ ExitCode RunCheckCommand(const CCliOptions& options, CConsole& console) {
     job.nBaud = options.line.nBaud;
     job.dTimeoutSeconds = options.dTimeoutSeconds;
     return RunCheck(line.GetPort(), line.GetLoop(), console, job);
+}
+
+// A command on a line; the line outlives it, for the end of its trace.
+ExitCode RunOnLine(ExitCode (*pfnCommand)(const CCliOptions&, CConsole&, CChosenLine&),
+                   const CCliOptions& options, CConsole& console) {
+    CChosenLine line;
+    return line.FinishTrace(pfnCommand(options, console, line), console);
 }
 
 } // namespace
@@ -138,15 +142,15 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     CConsole console(out, err, bTerminal);
     switch (options.nCommand) {
     case CliCommand::Receive:
-        return RunReceiveCommand(options, console);
+        return RunOnLine(RunReceiveCommand, options, console);
     case CliCommand::Identify:
         return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console);
     case CliCommand::SendLoader:
-        return RunSendLoaderCommand(options, console);
+        return RunOnLine(RunSendLoaderCommand, options, console);
     case CliCommand::Check:
-        return RunCheckCommand(options, console);
+        return RunOnLine(RunCheckCommand, options, console);
     case CliCommand::Write:
         return WriteFromJournal(options.outDir, options.fileTypes, console);
     case CliCommand::Import:

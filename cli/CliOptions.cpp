@@ -1,9 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include "cli/NameCase.h"
+#include "cli/ProgressDisplay.h"
+#include "rom/BlockJournal.h"
 #include "rom/RomSetKind.h"
 #include "rom/Utf8Path.h"
 #include "serial/ComPortName.h"
 #include "serial/SerialLine.h"
+#include "transfer/LineProtocol.h"
 
 #include "VeltrinVersion.h"
 
@@ -32,6 +36,8 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   9    check: bytes came back, but not the loader's lines (speed or data bits differ)
   10   check: the answer began, then stalled
   11   folder in use: another receive, write or import runs in the output folder
+  12   the command succeeded, but its --trace could not be written whole (the
+       images are written; the trace stops where the failure came)
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
 
 // --timeout: seconds as a plain decimal number from 0 (for ever) to
@@ -49,27 +55,72 @@ const CLI::Validator TIMEOUT_SECONDS(
     },
     "SECONDS 0..3600", "seconds");
 
+// A path given as "" would mean the current folder to some calls and
+// nothing to others: it is a mistake on the command line.
+const CLI::Validator NOT_EMPTY(
+    [](std::string& strValue) -> std::string {
+        return strValue.empty() ? "give a name, not an empty text" : std::string();
+    },
+    "");
+
+// --baud: one of the speeds the port offers, as a whole number.
+std::string OfferedSpeedsText() {
+    std::string strSpeeds;
+    const std::vector<int> speeds = GetOfferedBitRates();
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        strSpeeds += (i == 0 ? "" : i + 1 == speeds.size() ? " or " : ", ");
+        strSpeeds += std::to_string(speeds[i]);
+    }
+    return strSpeeds;
+}
+
+const CLI::Validator OFFERED_SPEED(
+    [](std::string& strValue) -> std::string {
+        int nBaud = 0;
+        const char* pEnd = strValue.data() + strValue.size();
+        const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, nBaud);
+        const std::vector<int> speeds = GetOfferedBitRates();
+        if (error != std::errc() || pStop != pEnd ||
+            std::find(speeds.begin(), speeds.end(), nBaud) == speeds.end()) {
+            return strValue + " is not a speed offered; give " + OfferedSpeedsText() + " (bit/s)";
+        }
+        return {};
+    },
+    "");
+
+// The time the longest line of the loader (a data line with its CR LF)
+// takes at nBaud, a character being 9 bits on the wire (7N1): a shorter
+// time-out would fail every block however sound the line.
+double GetLineSeconds(int nBaud) {
+    constexpr auto LINE_BITS = static_cast<double>((DATA_LINE_DIGITS + LINE_END.size()) * 9);
+    return std::ceil(LINE_BITS * 1000 / std::max(nBaud, 1)) / 1000;
+}
+
 // Paths on the command line. Its text is UTF-8 on every system, but a path
 // built from a std::string reads it in the C library's narrow encoding (byte
 // by byte on Windows): so the parser keeps the text and PathFromUtf8 builds
 // the path.
 CLI::Option* AddPathOption(CLI::App& command, const std::string& strName,
                            std::filesystem::path& path, const std::string& strHelp) {
-    return command.add_option_function<std::string>(
-        strName, [&path](const std::string& strText) { path = PathFromUtf8(strText); }, strHelp);
+    return command
+        .add_option_function<std::string>(
+            strName, [&path](const std::string& strText) { path = PathFromUtf8(strText); }, strHelp)
+        ->check(NOT_EMPTY);
 }
 
 CLI::Option* AddPathsOption(CLI::App& command, const std::string& strName,
                             std::vector<std::filesystem::path>& paths, const std::string& strHelp) {
-    return command.add_option_function<std::vector<std::string>>(
-        strName,
-        [&paths](const std::vector<std::string>& texts) {
-            paths.clear();
-            for (const std::string& strText : texts) {
-                paths.push_back(PathFromUtf8(strText));
-            }
-        },
-        strHelp);
+    return command
+        .add_option_function<std::vector<std::string>>(
+            strName,
+            [&paths](const std::vector<std::string>& texts) {
+                paths.clear();
+                for (const std::string& strText : texts) {
+                    paths.push_back(PathFromUtf8(strText));
+                }
+            },
+            strHelp)
+        ->check(NOT_EMPTY);
 }
 
 // An existing file that is not a folder, its name read as UTF-8.
@@ -99,13 +150,14 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
         command
             .add_option("--baud", line.nBaud,
                         "line speed, as set on the PC-8801 (with --simulate: pace the line)")
-            ->check(CLI::IsMember(GetOfferedBitRates()))
+            ->check(OFFERED_SPEED)
             ->capture_default_str();
     AddPathOption(command, "--roms", line.romsDir,
                   "folder of image files the virtual PC-8801 serves")
         ->needs(pSimulate);
     AddPathOption(command, "--trace", line.traceFile,
-                  "write every byte of the line, both ways, with times into this file");
+                  "write every byte of the line, both ways, with times into this file "
+                  "(- for standard output)");
     return pBaud;
 }
 
@@ -129,11 +181,50 @@ std::string AllFileNames() {
 
 std::optional<RomFileType> FindRomFileType(const std::string& strName) {
     for (RomFileType type = 0; type < ROM_FILE_TYPE_COUNT; ++type) {
-        if (strName == GetRomFileName(type)) {
+        if (IsSameName(strName, GetRomFileName(type))) {
             return type;
         }
     }
     return std::nullopt;
+}
+
+std::optional<RomSetKind> FindFamily(const std::string& strName) {
+    for (RomSetKind kind = 0; kind < ROM_SET_KIND_COUNT; ++kind) {
+        if (IsSameName(strName, GetRomSetLabel(kind))) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// " (did you mean N88.ROM?)" when strName is one of names in another case,
+// which the system's names tell apart; "" otherwise.
+std::string CaseHint(const std::string& strName, const std::vector<std::string>& names) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (const std::string& strOurs : names) {
+        if (std::equal(strName.begin(), strName.end(), strOurs.begin(), strOurs.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
+            return " (did you mean " + strOurs + "?)";
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> FamilyNames() {
+    std::vector<std::string> names;
+    for (RomSetKind kind = 0; kind < ROM_SET_KIND_COUNT; ++kind) {
+        names.emplace_back(GetRomSetLabel(kind));
+    }
+    names.emplace_back(MAME_FAMILY);
+    return names;
+}
+
+std::vector<std::string> FileNames() {
+    std::vector<std::string> names;
+    for (RomFileType type = 0; type < ROM_FILE_TYPE_COUNT; ++type) {
+        names.emplace_back(GetRomFileName(type));
+    }
+    return names;
 }
 
 RomSetKind GetFileKind(RomFileType type) {
@@ -149,7 +240,8 @@ RomSetKind GetFileKind(RomFileType type) {
 // chooses no image file type; the set goes into the --out folder.
 void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std::string>& files,
                         bool bAll, CCliOptions& options, std::string& strError) {
-    const auto nErased = std::erase(families, std::string(MAME_FAMILY));
+    const auto nErased = std::erase_if(
+        families, [](const std::string& strFamily) { return IsSameName(strFamily, MAME_FAMILY); });
     if (nErased > 0) {
         options.identify.mameDir = options.outDir;
         if (families.empty() && files.empty() && !bAll) {
@@ -173,6 +265,39 @@ void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
         ->default_str(PathToUtf8(outDir));
 }
 
+// Whether two names reach one file: the same once made absolute and free of
+// links, or (both there) the same file under two names.
+bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+    std::error_code firstError;
+    std::error_code secondError;
+    const std::filesystem::path firstReal = std::filesystem::weakly_canonical(first, firstError);
+    const std::filesystem::path secondReal = std::filesystem::weakly_canonical(second, secondError);
+    if (!firstError && !secondError && firstReal == secondReal) {
+        return true;
+    }
+    return std::filesystem::equivalent(first, second, firstError) && !firstError;
+}
+
+// --trace empties its file: it must not be the blocks kept in the output
+// folder or an image file the receive writes. Empty when it is neither.
+std::string CheckTraceFile(const CCliOptions& options) {
+    const std::filesystem::path& trace = options.line.traceFile;
+    if (trace.empty() || trace == "-") {
+        return {};
+    }
+    if (IsSameFile(trace, options.outDir / BLOCK_JOURNAL_NAME)) {
+        return "--trace " + PathToUtf8(trace) +
+               " is the file of the blocks kept in the output folder; choose another name";
+    }
+    for (const RomFileType type : options.fileTypes) {
+        if (IsSameFile(trace, options.outDir / GetRomFileName(type))) {
+            return "--trace " + PathToUtf8(trace) + " is the image file " + GetRomFileName(type) +
+                   " of this receive; choose another name";
+        }
+    }
+    return {};
+}
+
 constexpr const char* RESUME_TEXT =
     "Every block received is kept in the output folder (file .veltrin-blocks) as it\n"
     "arrives. Run the same command again after Ctrl-C, a lost line or a time-out and it\n"
@@ -187,9 +312,10 @@ bool ChooseFileTypes(const std::vector<std::string>& families,
     std::vector<bool> chosen(ROM_FILE_TYPE_COUNT, bAll);
     std::vector<bool> familyNamed(ROM_SET_KIND_COUNT, false);
     for (const std::string& strFamily : families) {
-        const std::optional<RomSetKind> kind = FindRomSetKind(strFamily);
+        const std::optional<RomSetKind> kind = FindFamily(strFamily);
         if (!kind) {
-            strError = "unknown family " + strFamily + "; the families are M88, P88SR, N88, MAME";
+            strError = "unknown family " + strFamily + CaseHint(strFamily, FamilyNames()) +
+                       "; the families are M88, P88SR, N88, MAME";
             return false;
         }
         familyNamed[*kind] = true;
@@ -197,7 +323,8 @@ bool ChooseFileTypes(const std::vector<std::string>& families,
     for (const std::string& strFile : files) {
         const std::optional<RomFileType> type = FindRomFileType(strFile);
         if (!type) {
-            strError = "unknown file " + strFile + "; the files are " + AllFileNames();
+            strError = "unknown file " + strFile + CaseHint(strFile, FileNames()) +
+                       "; the files are " + AllFileNames();
             return false;
         }
         if (!families.empty() && !familyNamed[GetFileKind(*type)]) {
@@ -372,10 +499,19 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                                    : pCommand == pCheck    ? pCheckBaud
                                                            : pReceiveBaud)
                                       ->count() > 0;
+        const double dLineSeconds = GetLineSeconds(options.line.nBaud);
         if (options.line.strDevice.empty() && !options.line.bSimulate) {
             strError = "choose the line with --device PATH|COMn or --simulate";
+        } else if (options.dTimeoutSeconds > 0 && options.dTimeoutSeconds < dLineSeconds) {
+            strError = "--timeout: " + FormatSeconds(options.dTimeoutSeconds) +
+                       " is shorter than one line takes at " + std::to_string(options.line.nBaud) +
+                       " bit/s (" + FormatSeconds(dLineSeconds) +
+                       "); give at least that, or 0 to wait for ever";
         } else if (options.nCommand == CliCommand::Receive) {
             ChooseReceiveFiles(families, files, bAll, options, strError);
+            if (strError.empty()) {
+                strError = CheckTraceFile(options);
+            }
             if (strError.empty() && pReceiveMachine->count() > 0 &&
                 options.identify.mameDir.empty()) {
                 strError = "--machine chooses the set of --family MAME, which is not given";

@@ -1,6 +1,7 @@
 #include "cli/DumpImages.h"
 
 #include "cli/CliReceiver.h"
+#include "cli/SystemPath.h"
 #include "rom/ImageFileBlocks.h"
 
 #include <algorithm>
@@ -17,8 +18,9 @@ std::string ErrorText(const std::error_code& error) {
     return std::generic_category().message(error.value());
 }
 
-bool ReadWholeFile(const fs::path& path, ByteVector& bytes, std::string& strError) {
-    std::ifstream file(path, std::ios::binary);
+bool ReadWholeFile(const fs::path& systemPath, const fs::path& path, ByteVector& bytes,
+                   std::string& strError) {
+    std::ifstream file(systemPath, std::ios::binary);
     if (!file) {
         strError = path.string() + ": cannot read: " + std::generic_category().message(errno);
         return false;
@@ -40,10 +42,11 @@ std::string ImageFileList() {
     return strList;
 }
 
-bool TakeImageFile(const fs::path& path, RomFileType type, CVeltrinDoc& doc, CConsole& console,
-                   std::string& strError) {
+// The image at systemPath, which messages call path.
+bool TakeImageFile(const fs::path& systemPath, const fs::path& path, RomFileType type,
+                   CVeltrinDoc& doc, CConsole& console, std::string& strError) {
     ByteVector image;
-    if (!ReadWholeFile(path, image, strError)) {
+    if (!ReadWholeFile(systemPath, path, image, strError)) {
         return false;
     }
     if (image.size() != static_cast<std::size_t>(GetRomFileSize(type))) {
@@ -63,36 +66,35 @@ bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConso
                     std::string& strError) {
     int nTaken = 0;
     for (const fs::path& path : paths) {
+        // The file calls get the system's form; messages name the path as given.
+        const fs::path systemPath = ToSystemPath(path);
         std::error_code error;
-        if (fs::is_directory(path, error)) {
+        if (fs::is_directory(systemPath, error)) {
             std::vector<fs::path> entries;
-            for (fs::directory_iterator it(path, error), end; !error && it != end;
-                 it.increment(error)) {
-                entries.push_back(it->path());
-            }
-            if (error) {
+            if (!ListFolder(systemPath, entries, error)) {
                 strError = path.string() + ": cannot read the folder: " + ErrorText(error);
                 return false;
             }
             std::sort(entries.begin(), entries.end());
-            for (const fs::path& entry : entries) {
+            for (const fs::path& name : entries) {
+                const fs::path entry = systemPath / name;
                 std::error_code entryError;
                 if (!fs::is_regular_file(entry, entryError)) {
                     continue;
                 }
                 const std::optional<RomFileType> type =
-                    RecogniseImageFile(entry.filename().string(), fs::file_size(entry, entryError));
+                    RecogniseImageFile(name.string(), fs::file_size(entry, entryError));
                 if (!type || entryError) {
                     continue;
                 }
-                if (!TakeImageFile(entry, *type, doc, console, strError)) {
+                if (!TakeImageFile(entry, path / name, *type, doc, console, strError)) {
                     return false;
                 }
                 ++nTaken;
             }
             continue;
         }
-        const std::uintmax_t nSize = fs::file_size(path, error);
+        const std::uintmax_t nSize = fs::file_size(systemPath, error);
         if (error) {
             strError = path.string() + ": cannot read: " + ErrorText(error);
             return false;
@@ -103,7 +105,7 @@ bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConso
                        "they are told by name and size: " + ImageFileList();
             return false;
         }
-        if (!TakeImageFile(path, *type, doc, console, strError)) {
+        if (!TakeImageFile(systemPath, path, *type, doc, console, strError)) {
             return false;
         }
         ++nTaken;

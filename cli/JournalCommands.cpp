@@ -144,9 +144,15 @@ bool ReadBlocksOf(const std::filesystem::path& file, FoundBlocks& found,
     std::vector<std::pair<std::size_t, std::size_t>> burstStarts; // offset, trace line
     if (IsLineTrace(text)) {
         std::vector<CTraceBurst> bursts;
-        if (!ParseLineTrace(text, bursts, strError)) {
+        std::size_t nCutLine = 0;
+        if (!ParseLineTrace(text, bursts, nCutLine, strError)) {
             console.Message(file.string() + ": " + strError);
             return false;
+        }
+        if (nCutLine != 0) {
+            console.Message("warning: " + file.string() + ":" + std::to_string(nCutLine) +
+                            ": the trace ends part-way through this line (cut short); what is "
+                            "whole of it is read");
         }
         text.clear();
         for (const CTraceBurst& burst : bursts) {

@@ -3,11 +3,41 @@
 #include "cli/FileDigest.h"
 #include "rom/MameSet.h"
 #include "rom/RomFileWriter.h"
+#include "rom/Utf8Path.h"
 
 #include <ostream>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The file's place under dir: a plain relative path that stays inside it,
+// also once every link on the way is followed (a set folder that links
+// elsewhere must not carry a write outside the folder the user chose).
+// Empty when it does, else why not.
+std::string CheckInsideFolder(const fs::path& dir, const fs::path& relPath) {
+    const fs::path normal = relPath.lexically_normal();
+    if (relPath.empty() || relPath.has_root_path() || normal != relPath ||
+        *normal.begin() == "..") {
+        return "the name leads outside " + PathToUtf8(dir);
+    }
+    std::error_code error;
+    const fs::path realDir = fs::weakly_canonical(dir, error);
+    const fs::path realParent =
+        error ? fs::path() : fs::weakly_canonical((dir / relPath).parent_path(), error);
+    if (error) {
+        return std::generic_category().message(error.value());
+    }
+    const fs::path inside = realParent.lexically_relative(realDir);
+    if (inside.empty() || *inside.begin() == "..") {
+        return "its folder leads outside " + PathToUtf8(dir) + " (to " + PathToUtf8(realParent) +
+               ")";
+    }
+    return {};
+}
+
+} // namespace
 
 ExitCode WriteMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table,
                       const CDumpIdentity& identity, const fs::path& dir,
@@ -24,12 +54,16 @@ ExitCode WriteMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table,
     CRomFileWriter writer;
     for (const CMameFile& file : plan.files) {
         const fs::path path = dir / file.relPath;
+        std::string strCause = CheckInsideFolder(dir, file.relPath);
         std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        std::string strCause = error ? std::generic_category().message(error.value()) : "";
-        if (error || !writer.WriteFile(path, file.bytes, strCause)) {
+        if (strCause.empty()) {
+            fs::create_directories(path.parent_path(), error);
+            strCause = error ? std::generic_category().message(error.value())
+                             : CheckInsideFolder(dir, file.relPath);
+        }
+        if (!strCause.empty() || !writer.WriteFile(path, file.bytes, strCause)) {
             out.flush();
-            console.Message(path.string() + ": cannot write: " + strCause);
+            console.Message(PathToUtf8(path) + ": cannot write: " + strCause);
             return ExitCode::File;
         }
         const CFileDigest digest{file.bytes.size(), Crc32Of(file.bytes), Sha1Of(file.bytes)};

@@ -12,7 +12,9 @@ bool CheckOutputFolder(const std::filesystem::path& dir, const std::vector<RomFi
     const std::string strDir = dir.string();
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        strError = strDir + ": " + std::generic_category().message(errno);
+        strError = strDir + ": " +
+                   (errno == ENOENT ? std::string(MISSING_FOLDER_TEXT)
+                                    : std::generic_category().message(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// What a folder not there is said to be.
+inline constexpr const char* MISSING_FOLDER_TEXT = "the folder does not exist";
+
 // The folder exists, is a folder and can be written; no chosen file in it is
 // read-only, no chosen name is taken by a folder, and each file can be
 // created there under the longest name its writing uses. Without its owner's

@@ -15,7 +15,11 @@ bool CheckOutputFolder(const std::filesystem::path& dir, const std::vector<RomFi
     const std::string strDir = PathToUtf8(dir);
     const DWORD nAttributes = ::GetFileAttributesW(dir.c_str());
     if (nAttributes == INVALID_FILE_ATTRIBUTES) {
-        strError = strDir + ": " + GetWin32ErrorText(::GetLastError());
+        const DWORD nError = ::GetLastError();
+        strError = strDir + ": " +
+                   (nError == ERROR_FILE_NOT_FOUND || nError == ERROR_PATH_NOT_FOUND
+                        ? std::string(MISSING_FOLDER_TEXT)
+                        : GetWin32ErrorText(nError));
         return false;
     }
     if ((nAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {

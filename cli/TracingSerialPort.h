@@ -6,8 +6,11 @@
 #include "serial/SerialPort.h"
 #include "transfer/LineTrace.h"
 
-class CTracingSerialPort : public CSerialPort {
+class CTracingSerialPort final : public CSerialPort {
 public:
+    // The port's threads end before this part of the object goes.
+    ~CTracingSerialPort() override { Close(); }
+
     // Traces into pTrace from now on (null: no trace); it must outlive the port.
     void SetTrace(CLineTraceWriter* pTrace) { m_pTrace = pTrace; }
 

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     std::vector<CTraceBurst> bursts;
     std::string strError;
-    if (!ParseLineTrace(text, bursts, strError)) {
+    std::size_t nCutLine = 0;
+    if (!ParseLineTrace(text, bursts, nCutLine, strError)) {
         return 0;
     }
     std::string written;
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         written += FormatTraceLine(burst.elapsed, burst.nDirection, burst.bytes) + "\n";
     }
     std::vector<CTraceBurst> reread;
-    if (!ParseLineTrace(written, reread, strError) || reread.size() != bursts.size()) {
+    if (!ParseLineTrace(written, reread, nCutLine, strError) || nCutLine != 0 ||
+        reread.size() != bursts.size()) {
         std::abort();
     }
     for (std::size_t i = 0; i < bursts.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,6 +13,22 @@ namespace {
 
 std::string ErrorText(int nError) {
     return std::generic_category().message(nError);
+}
+
+constexpr const char* STANDARD_OUTPUT_NAME = "-";
+
+// The standard output for a stream of our own. A pipe or terminal is opened
+// afresh, so that not waiting on it leaves the shell's own descriptor as it
+// was; a plain file (never waits) or a socket is shared as it is.
+int OpenStandardOutput() {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
+    }
+    return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace
@@ -28,6 +45,35 @@ bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::str
     if (fd < 0) {
         strCause = ErrorText(errno);
         return false;
+    }
+    m_nHandle = fd;
+    return true;
+}
+
+bool CAppendFile::OpenStream(const std::filesystem::path& path, std::string& strCause) {
+    Close();
+    if (path == STANDARD_OUTPUT_NAME) {
+        m_nHandle = OpenStandardOutput();
+        if (m_nHandle < 0) {
+            strCause = ErrorText(errno);
+        }
+        return m_nHandle >= 0;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        strCause = ErrorText(EACCES) + " (read-only file)";
+        return false;
+    }
+    // O_TRUNC empties a plain file and leaves a FIFO or device as it is.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        strCause = errno == ENXIO ? "no program reads from it" : ErrorText(errno);
+        return false;
+    }
+    // A plain file goes by its own rules: writes to it wait for the disk.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     m_nHandle = fd;
     return true;
@@ -58,6 +104,10 @@ bool CAppendFile::Write(std::span<const std::uint8_t> bytes, std::string& strCau
         const ssize_t n = ::write(static_cast<int>(m_nHandle), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            strCause = "its reader does not keep up";
+            return false;
         }
         if (n <= 0) {
             strCause = ErrorText(n < 0 ? errno : ENOSPC);

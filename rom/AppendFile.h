@@ -19,6 +19,12 @@ public:
     // link) or creates it afresh, emptied (bCreate true). Every write goes to
     // the end of the file. False with strCause set to the system's error text.
     bool Open(const std::filesystem::path& path, bool bCreate, std::string& strCause);
+    // Opens path to stream into, never waiting on a reader: "-" is the
+    // standard output; a plain file is created or emptied, unless it is
+    // read-only (no write bit for its owner, even for root); a FIFO or
+    // device is written as it is, and one that no program reads, or whose
+    // reader does not keep up, fails at once rather than holding us up.
+    bool OpenStream(const std::filesystem::path& path, std::string& strCause);
     bool IsOpen() const;
     void Close();
 

@@ -37,6 +37,29 @@ bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::str
     return true;
 }
 
+// Windows keeps no FIFO among files, and its file writes do not wait on a
+// reader: only "-" and read-only files need a look here.
+bool CAppendFile::OpenStream(const std::filesystem::path& path, std::string& strCause) {
+    Close();
+    if (path == "-") {
+        HANDLE hOutput = INVALID_HANDLE_VALUE;
+        if (!::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                               ::GetCurrentProcess(), &hOutput, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            strCause = GetWin32ErrorText(::GetLastError());
+            return false;
+        }
+        m_nHandle = reinterpret_cast<std::intptr_t>(hOutput);
+        return true;
+    }
+    const DWORD nAttributes = ::GetFileAttributesW(path.c_str());
+    if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (nAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        strCause = GetWin32ErrorText(ERROR_ACCESS_DENIED) + " (read-only file)";
+        return false;
+    }
+    return Open(path, true, strCause);
+}
+
 bool CAppendFile::IsOpen() const {
     return m_nHandle != -1;
 }

@@ -7,6 +7,12 @@ namespace {
 
 constexpr std::uint32_t KIB = 1024;
 constexpr std::uint32_t DISK_ROM_SMALL = 2 * KIB; // the early disk units' ROM
+// The set and file names become a folder and a file under the folder the
+// user chose: far longer than any the emulator uses is a broken table.
+constexpr std::size_t SET_NAME_MAX = 64;
+constexpr std::size_t FILE_NAME_MAX = 128;
+// Editors on Windows start UTF-8 text with it.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -37,6 +43,32 @@ bool IsHexDigits(std::string_view text, std::size_t nCount) {
            });
 }
 
+// A name that stays one name inside a folder on either system: no separator
+// ('/', '\\'), drive or stream colon, control character, and not "." or "..".
+bool IsPlainName(std::string_view name, std::size_t nMax, const char* pszColumn,
+                 std::string& strError) {
+    const auto isControl = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    };
+    const auto isBad = [&](char c) { return isControl(c) || c == '/' || c == '\\' || c == ':'; };
+    std::string strWhy;
+    if (name.size() > nMax) {
+        strWhy = "is longer than " + std::to_string(nMax) + " characters";
+    } else if (name == "." || name == "..") {
+        strWhy = "is not a name";
+    } else if (std::any_of(name.begin(), name.end(), isBad)) {
+        strWhy = "holds a path separator, a colon or a control character";
+    } else {
+        return true;
+    }
+    std::string strShown(name.substr(0, std::min<std::size_t>(name.size(), nMax)));
+    std::replace_if(strShown.begin(), strShown.end(), isControl, '?');
+    strError = std::string("the ") + pszColumn + " \"" + strShown + "\" " + strWhy +
+               " (it names a folder or file of the set)";
+    return false;
+}
+
 std::string ToLower(std::string_view text) {
     std::string strLower(text);
     std::transform(strLower.begin(), strLower.end(), strLower.begin(),
@@ -58,6 +90,10 @@ bool ParseRow(const std::vector<std::string_view>& fields, CKnownRom& row, std::
             strError = std::string("the ") + names[i] + " column is empty";
             return false;
         }
+    }
+    if (!IsPlainName(fields[0], SET_NAME_MAX, "machine", strError) ||
+        !IsPlainName(fields[3], FILE_NAME_MAX, "file", strError)) {
+        return false;
     }
     row.strMachine = fields[0];
     row.strModel = fields[1];
@@ -90,6 +126,9 @@ bool ParseRow(const std::vector<std::string_view>& fields, CKnownRom& row, std::
 bool CKnownRomTable::AddText(std::string_view text, const std::string& strSource,
                              std::string& strError) {
     std::vector<CKnownRom> rows;
+    if (text.starts_with(UTF8_BYTE_ORDER_MARK)) {
+        text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    }
     int nLine = 0;
     while (!text.empty()) {
         const std::size_t nEnd = text.find('\n');

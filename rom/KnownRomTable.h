@@ -30,9 +30,12 @@ struct CKnownRom {
 class CKnownRomTable {
 public:
     // Adds the rows of a table's text. Lines starting with '#' and empty
-    // lines are skipped, and so is the header line. False, with strError
-    // "SOURCE:LINE: cause", at the first line that is not a row; no row of
-    // that text is then added.
+    // lines are skipped, and so is the header line (and a UTF-8 byte-order
+    // mark before all). The machine and file columns name a set folder and a
+    // file in it, so each must be one plain name: no separator of either
+    // system, no colon, no control character, not "." or "..", and of a sane
+    // length. False, with strError "SOURCE:LINE: cause", at the first line
+    // that is not a row; no row of that text is then added.
     bool AddText(std::string_view text, const std::string& strSource, std::string& strError);
 
     const std::vector<CKnownRom>& GetRows() const { return m_rows; }

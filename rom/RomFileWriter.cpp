@@ -72,6 +72,15 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
     return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
+// Something there that is not a plain file (a device, a FIFO, a socket; a
+// link is followed): replacing it would turn /dev/null or a pipe into a file.
+bool IsSpecialFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+constexpr const char* SPECIAL_FILE_TEXT = "not a plain file (a device or FIFO), left as it is";
+
 // The mode a plain creat(2) would give: 0666 less the process's umask.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -101,6 +110,10 @@ bool CRomFileWriter::ProbeWrite(const std::filesystem::path& path, std::string& 
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         strCause = ErrorText(EISDIR);
+        return false;
+    }
+    if (IsSpecialFile(path)) {
+        strCause = SPECIAL_FILE_TEXT;
         return false;
     }
     std::string strProbe = TemporaryNamePattern(path);
@@ -158,6 +171,9 @@ bool CRomFileWriter::WriteFile(const std::filesystem::path& path,
     // rename(2) would replace a read-only file, which the user means to keep.
     if (IsReadOnlyFile(path)) {
         return discard(ErrorText(EACCES) + " (read-only file)");
+    }
+    if (IsSpecialFile(path)) {
+        return discard(SPECIAL_FILE_TEXT);
     }
     // The file is complete: only now does it appear in the folder, for the
     // moment until the rename.

@@ -18,12 +18,14 @@ public:
     // False, with strCause set to the system's error text, when the file could
     // not be written; the old file, if any, is then exactly as it was and no
     // temporary file is left behind. A file without its owner's write bit
-    // counts as read-only and is not replaced, even for root.
+    // counts as read-only and is not replaced, even for root; nor is anything
+    // there that is not a plain file (a device, a FIFO).
     bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                    std::string& strCause);
 
     // Before a long job: whether a write of path can succeed as far as the
-    // system can tell now. The name must not be a folder, and a file with the
+    // system can tell now. The name must not be a folder, a device or a
+    // FIFO, and a file with the
     // longest name the write uses is created beside it and removed again, so
     // that a missing folder, a refused permission, a name or path too long or
     // a read-only file system show at once. False with strCause set.

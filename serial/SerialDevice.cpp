@@ -135,14 +135,14 @@ CSerialFailure MakeIoFailure(const char* pszWhat, int nErrno) {
     switch (nErrno) {
     case 0:
         return {SerialError::DeviceGone,
-                std::string("the device has hung up (") + pszWhat + " ended). Was it unplugged?"};
+                std::string("the device has hung up (") + pszWhat + " ended; was it unplugged?)"};
     case EIO:
     case ENXIO:
     case ENODEV:
         return {SerialError::DeviceGone, std::string("the device has gone (") + pszWhat + ": " +
-                                             ErrnoText(nErrno) + "). Was it unplugged?"};
+                                             ErrnoText(nErrno) + "; was it unplugged?)"};
     default:
-        return {SerialError::Io, std::string(pszWhat) + " failed: " + ErrnoText(nErrno) + "."};
+        return {SerialError::Io, std::string(pszWhat) + " failed: " + ErrnoText(nErrno)};
     }
 }
 

@@ -53,8 +53,9 @@ public:
     CSerialPort();
     // A port on another device, which must outlive the port (tests).
     explicit CSerialPort(CSerialDevice& device);
-    // Closes the port. A subclass that overrides a thread main must Close in
-    // its own destructor, before a thread could call into the destroyed subclass.
+    // Closes the port. Any subclass whose port is opened must Close in its own
+    // destructor: the threads run on the whole object, and once a subclass's
+    // part is taken apart a thread would reach a half-destroyed object.
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;

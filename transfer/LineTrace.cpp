@@ -1,5 +1,6 @@
 #include "transfer/LineTrace.h"
 
+#include "rom/Utf8Path.h"
 #include "transfer/HexConversion.h"
 
 #include <cinttypes>
@@ -147,15 +148,41 @@ bool IsLineTrace(std::string_view text) {
     return text.substr(0, LINE_TRACE_TITLE.size()) == LINE_TRACE_TITLE;
 }
 
-bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts,
+namespace {
+
+// A line cut short loses at most its last escape, whole or in part.
+std::string_view DropCutEscape(std::string_view line) {
+    const std::size_t nBackslash = line.rfind('\\');
+    if (nBackslash == std::string_view::npos || nBackslash + 4 <= line.size()) {
+        return line;
+    }
+    // Backslashes before it that pair up as "\\\\" leave it an escape's start.
+    std::size_t nRun = 0;
+    while (nRun <= nBackslash && line[nBackslash - nRun] == '\\') {
+        ++nRun;
+    }
+    const std::string_view tail = line.substr(nBackslash + 1);
+    const bool bStartsEscape = nRun % 2 == 1;
+    const bool bWhole = !tail.empty() && (tail[0] != 'x' || tail.size() == 3);
+    return bStartsEscape && !bWhole ? line.substr(0, nBackslash) : line;
+}
+
+} // namespace
+
+bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts, std::size_t& nCutLine,
                     std::string& strError) {
     bursts.clear();
+    nCutLine = 0;
     std::size_t nLine = 0;
     while (!text.empty()) {
         ++nLine;
         const std::size_t nEnd = text.find('\n');
         std::string_view line = text.substr(0, nEnd);
         text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
+        if (nEnd == std::string_view::npos) {
+            nCutLine = nLine;
+            line = DropCutEscape(line);
+        }
         // An editor may have added CRs; the trace's own CRs are escaped.
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -165,6 +192,9 @@ bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts,
         }
         CTraceBurst burst;
         if (!ParseTraceLine(line, burst)) {
+            if (nCutLine != 0) {
+                break; // cut before its bytes began
+            }
             strError = "line " + std::to_string(nLine) + " is not a trace line";
             return false;
         }
@@ -178,8 +208,8 @@ bool CLineTraceWriter::Open(const std::filesystem::path& file, std::string& strE
     std::lock_guard lock(m_mutex);
     m_file = file;
     std::string strCause;
-    if (!m_trace.Open(file, true, strCause)) {
-        strError = file.string() + ": cannot write: " + strCause;
+    if (!m_trace.OpenStream(file, strCause)) {
+        strError = TraceName() + ": cannot write: " + strCause;
         return false;
     }
     m_start = std::chrono::steady_clock::now();
@@ -209,11 +239,15 @@ std::string CLineTraceWriter::GetFailure() const {
     return m_strFailure;
 }
 
+std::string CLineTraceWriter::TraceName() const {
+    return m_file == "-" ? std::string("standard output (--trace -)") : PathToUtf8(m_file);
+}
+
 bool CLineTraceWriter::WriteAll(std::string_view text) {
     std::string strCause;
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!m_trace.Write(std::span(pBytes, text.size()), strCause)) {
-        m_strFailure = m_file.string() + ": cannot write: " + strCause;
+        m_strFailure = TraceName() + ": cannot write: " + strCause;
         m_trace.Close();
         return false;
     }

@@ -47,9 +47,13 @@ struct CTraceBurst {
 
 // The text begins with the trace's title line.
 bool IsLineTrace(std::string_view text);
-// Parses a whole trace. False, with strError naming the line and the fault,
-// when a line is not a trace line.
-bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts, std::string& strError);
+// Parses a trace. A trace cut short (a killed program, a full disk) ends
+// without its last LF, perhaps part-way through an escape: what is whole
+// of that line is read, and nCutLine names it (0 when the trace ends whole).
+// False, with strError naming the line and the fault, when a line is not a
+// trace line.
+bool ParseLineTrace(std::string_view text, std::vector<CTraceBurst>& bursts, std::size_t& nCutLine,
+                    std::string& strError);
 
 class CLineTraceWriter {
 public:
@@ -58,6 +62,8 @@ public:
     CLineTraceWriter& operator=(const CLineTraceWriter&) = delete;
 
     // Creates (or empties) file and writes the title; the clock starts now.
+    // As CAppendFile::OpenStream: "-" is the standard output, a read-only
+    // file is refused, and a FIFO or device never holds the program up.
     // False, with strError naming the file and the cause.
     bool Open(const std::filesystem::path& file, std::string& strError);
     bool IsOpen() const { return m_trace.IsOpen(); }
@@ -67,6 +73,7 @@ public:
     std::string GetFailure() const;
 
 private:
+    std::string TraceName() const;
     bool WriteAll(std::string_view text);
 
     mutable std::mutex m_mutex;

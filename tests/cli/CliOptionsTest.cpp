@@ -2,6 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "VeltrinVersion.h"
+#include "cli/NameCase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,29 @@ TEST(CliOptionsTest, HelpAndVersionEndWithSuccessOnStandardOutput) {
     EXPECT_EQ(version.strOut, std::string("veltrin-cli ") + VELTRIN_CLI_VERSION + "\n");
 }
 
+// Windows's file names ignore case and Linux's do not: there a name in
+// another case is refused, and the message says the right one.
+TEST(CliOptionsTest, ANameInAnotherCaseIsTakenAsTheSystemTakesFileNames) {
+    const CParse file = Parse({"receive", "--device", "COM1", "--file", "n88.rom"});
+    const CParse family = Parse({"receive", "--device", "COM1", "--family", "m88"});
+    const CParse mame = Parse({"receive", "--device", "COM1", "--family", "Mame"});
+    if (IsSameName("n88.rom", "N88.ROM")) {
+        ASSERT_EQ(file.nCode, std::nullopt) << file.strErr;
+        EXPECT_THAT(file.options.fileTypes, ElementsAre(0u));
+        ASSERT_EQ(family.nCode, std::nullopt) << family.strErr;
+        EXPECT_EQ(family.options.fileTypes.size(), 9u);
+        ASSERT_EQ(mame.nCode, std::nullopt) << mame.strErr;
+        EXPECT_EQ(mame.options.identify.mameDir, ".");
+        return;
+    }
+    EXPECT_EQ(file.nCode, ExitCode::Usage);
+    EXPECT_THAT(file.strErr, HasSubstr("unknown file n88.rom (did you mean N88.ROM?); the files"));
+    EXPECT_EQ(family.nCode, ExitCode::Usage);
+    EXPECT_THAT(family.strErr, HasSubstr("unknown family m88 (did you mean M88?); the families"));
+    EXPECT_EQ(mame.nCode, ExitCode::Usage);
+    EXPECT_THAT(mame.strErr, HasSubstr("unknown family Mame (did you mean MAME?)"));
+}
+
 struct CRefusal {
     std::vector<const char*> args;
     const char* pszError;
@@ -106,8 +130,29 @@ TEST(CliOptionsTest, RefusesWithAUsageError) {
         {{"receive", "--device", "COM1", "--all", "--roms", "dir"}, "requires --simulate"},
         {{"receive", "--device", "COM1", "--all", "--retries", "-1"}, "retries"},
         {{"receive", "--device", "COM1", "--all", "--timeout", "-1"}, "timeout"},
-        {{"receive", "--device", "COM1", "--family", "m88"}, "unknown family m88"},
-        {{"receive", "--device", "COM1", "--file", "N88.ROMX"}, "unknown file N88.ROMX"},
+        {{"receive", "--device", "COM1", "--all", "--baud", "9600.0"},
+         "--baud: 9600.0 is not a speed offered; give 1200, 2400, 4800, 9600 or 19200 (bit/s)"},
+        // A time-out shorter than one line would fail every block of a sound line.
+        {{"receive", "--device", "COM1", "--all", "--timeout", "1e-300"},
+         "--timeout: 1e-300 s is shorter than one line takes at 9600 bit/s (0.032 s); give at "
+         "least that, or 0 to wait for ever"},
+        {{"check", "--device", "COM1", "--baud", "1200", "--timeout", "0.25"},
+         "shorter than one line takes at 1200 bit/s (0.255 s)"},
+        {{"receive", "--device", "COM1", "--file", "N88.ROMX"}, "unknown file N88.ROMX; the files"},
+        // An empty name is no folder or file.
+        {{"receive", "--device", "COM1", "--all", "--out", ""}, "--out: give a name, not an empty"},
+        {{"receive", "--device", "COM1", "--all", "--trace", ""}, "--trace: give a name"},
+        {{"receive", "--simulate", "--all", "--roms", ""}, "--roms: give a name"},
+        {{"receive", "--device", "COM1", "--all", "--known", ""}, "--known: give a name"},
+        {{"identify", "DIR", "--write-mame", ""}, "--write-mame: give a name"},
+        {{"loader", "-o", ""}, "give a name"},
+        {{"write", "--all", "--out", ""}, "--out: give a name"},
+        // The trace empties its file: not the kept blocks, not an image of the run.
+        {{"receive", "--device", "COM1", "--all", "--out", "/tmp", "--trace",
+          "/tmp/.veltrin-blocks"},
+         "--trace /tmp/.veltrin-blocks is the file of the blocks kept in the output folder"},
+        {{"receive", "--device", "COM1", "--file", "KANJI1.ROM", "--trace", "./x/../KANJI1.ROM"},
+         "is the image file KANJI1.ROM of this receive; choose another name"},
         {{"receive", "--device", "COM1", "--family", "M88", "--file", "PC88.ROM"},
          "PC88.ROM is a file of family P88SR"},
         {{"receive", "--device", "COM1", "--family", "M88", "--family", "N88", "--file", "N88.ROM"},

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"receive", "--device", "/dev/ttyNONE", "--all", "--out", "DIR/roms"},
                   5,
                   "",
-                  "/roms: No such file or directory"},
+                  "/roms: the folder does not exist"},
         CExitPath{"LoaderIntoAMissingFolder",
                   {"loader", "-o", "DIR/missing/loader.bas"},
                   5,
@@ -175,6 +175,52 @@ TEST_F(CliProcessTest, LoaderWritesIntoAFifoOrALinkToOneAndLeavesThemInPlace) {
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << target;
     }
     EXPECT_THAT(FilesIn(m_dir.Path()), testing::ElementsAre("fifo", "link"));
+}
+
+// The trace is a file like the others: opened only once the line is, a
+// read-only file left whole, and a FIFO never holds the dump up.
+TEST_F(CliProcessTest, ATraceIsOpenedOnceTheLineIsAndRefusesAReadOnlyFile) {
+    const std::filesystem::path kept = m_dir.Path() / "KANJI1.ROM";
+    std::ofstream(kept) << "keep";
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
+    const std::string strNoDevice = (m_dir.Path() / "ttyNOPE").string();
+    EXPECT_EQ(Run({"receive", "--device", strNoDevice, "--file", "N88.ROM", "--out",
+                   m_dir.Path().string(), "--trace", kept.string()}),
+              3);
+    EXPECT_THAT(m_cli.Err(), HasSubstr(strNoDevice));
+    EXPECT_EQ(Run({"receive", "--simulate", "--file", "N88.ROM", "--out", m_dir.Path().string(),
+                   "--trace", kept.string()}),
+              5);
+    EXPECT_THAT(m_cli.Err(), HasSubstr(kept.string() + ": cannot write: Permission denied "
+                                                       "(read-only file)"));
+    EXPECT_EQ(ReadFile(kept), (ByteVector{'k', 'e', 'e', 'p'}));
+}
+
+TEST_F(CliProcessTest, ATraceIntoAFifoNeverHoldsTheDumpUp) {
+    const std::filesystem::path fifo = m_dir.Path() / "trace.fifo";
+    const std::filesystem::path out = m_dir.Path() / "out";
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> args = {"receive", "--simulate", "--file",  "PC88.ROM",
+                                           "--out",   out.string(), "--trace", fifo.string()};
+
+    // Nobody reads: refused at once rather than waiting in open.
+    EXPECT_EQ(Run(args), 5);
+    EXPECT_THAT(m_cli.Err(), HasSubstr(fifo.string() + ": cannot write: no program reads from it"));
+    EXPECT_THAT(FilesIn(out), IsEmpty());
+
+    // A reader that stops after the first bytes: the dump goes on, and the
+    // run ends saying that the trace is incomplete.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Run(args), 12) << m_cli.Err();
+    ::close(fd);
+    const std::string strFailure = fifo.string() + ": cannot write: its reader does not keep up; "
+                                                   "the trace stopped there and is incomplete";
+    EXPECT_THAT(m_cli.Err(), HasSubstr(strFailure));
+    EXPECT_EQ(m_cli.Err().find(strFailure), m_cli.Err().rfind(strFailure)) << "told once";
+    EXPECT_THAT(m_cli.Out(), HasSubstr("/PC88.ROM  114688 bytes  crc32 "));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(CliProcessTest, SendLoaderPutsTheTextOnTheLine) {

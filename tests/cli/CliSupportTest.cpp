@@ -144,7 +144,7 @@ TEST(OutputFolderTest, RefusesAFolderThatCannotTakeTheFiles) {
     EXPECT_TRUE(CheckOutputFolder(dir.Path(), {0, 6}, strError)) << strError;
 
     EXPECT_FALSE(CheckOutputFolder(dir.Path() / "missing", {0}, strError));
-    EXPECT_EQ(strError, (dir.Path() / "missing").string() + ": No such file or directory");
+    EXPECT_EQ(strError, (dir.Path() / "missing").string() + ": the folder does not exist");
 
     std::ofstream(dir.Path() / "file");
     EXPECT_FALSE(CheckOutputFolder(dir.Path() / "file", {0}, strError));

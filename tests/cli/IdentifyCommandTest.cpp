@@ -286,6 +286,50 @@ TEST_F(IdentifyCommandTest, FilesThatCannotBeUsedAreNamed) {
     EXPECT_THAT(m_strErr, HasSubstr("missing: cannot read: No such file or directory"));
 }
 
+// A table row decides no path: a file column that leads elsewhere is
+// refused when the table is read, and a set folder that is a link to
+// elsewhere is not written through. Nothing outside the folder changes.
+TEST_F(IdentifyCommandTest, AMameSetIsNeverWrittenOutsideTheChosenFolder) {
+    m_alpha.WriteM88Files(m_images);
+    const fs::path outside = m_dir.Path() / "outside";
+    fs::create_directory(outside);
+    WriteFile(outside / "notes.txt", ByteVector{'k', 'e', 'e', 'p'});
+    const std::string strVictim = (outside / "notes.txt").string();
+    for (const std::string& strFile : {std::string("../../outside/notes.txt"), strVictim}) {
+        const fs::path hostile = m_dir.Path() / "hostile.tsv";
+        std::ofstream(hostile) << Row("alpha", "n88rom", strFile, "0x0000", m_alpha.areas[0]);
+        EXPECT_EQ(Identify({"--known", hostile.string(), "--write-mame", m_mame.string()}), 5)
+            << strFile;
+        EXPECT_THAT(m_strErr, HasSubstr("hostile.tsv:1: the file \"" + strFile + "\""));
+        EXPECT_FALSE(fs::exists(m_mame));
+    }
+
+    fs::create_directory(m_mame);
+    fs::create_directory_symlink(outside, m_mame / "alpha");
+    EXPECT_EQ(Identify({"--write-mame", m_mame.string()}), 5);
+    EXPECT_THAT(m_strErr, HasSubstr("its folder leads outside " + m_mame.string()));
+    EXPECT_EQ(ReadFile(outside / "notes.txt"), (ByteVector{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+}
+
+// --known names a folder, a file that cannot be read, or one without end.
+TEST_F(IdentifyCommandTest, AKnownTableThatCannotBeReadIsNamedWithTheCause) {
+    WriteFile(m_images / "N88.ROM", m_alpha.areas[0]);
+    const struct {
+        std::string strPath;
+        const char* pszError;
+    } cases[] = {
+        {m_dir.Path().string(), ": cannot read: it is a folder, not a table"},
+        {"/proc/self/mem", "/proc/self/mem: cannot read: "},
+        {"/dev/zero", "/dev/zero: too large for a table of known dumps (over 1024 KiB)"},
+        {(m_dir.Path() / "missing.tsv").string(), "missing.tsv: cannot read: No such file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"identify", m_images.string(), "--known", c.strPath}), 5) << c.strPath;
+        EXPECT_THAT(m_strErr, HasSubstr(c.pszError)) << c.strPath;
+    }
+}
+
 TEST_F(IdentifyCommandTest, TheOptionsAreOnTheCommandLineAndInTheHelp) {
     EXPECT_EQ(Run({"receive", "--simulate", "--family", "MAME", "--machine", "pc8801ma", "--out",
                    "/nonexistent-folder"}),

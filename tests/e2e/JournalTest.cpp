@@ -35,7 +35,9 @@ std::string ReadText(const std::filesystem::path& path) {
 std::vector<std::string> RequestsIn(const std::filesystem::path& trace) {
     std::vector<CTraceBurst> bursts;
     std::string strError;
-    EXPECT_TRUE(ParseLineTrace(ReadText(trace), bursts, strError)) << strError;
+    std::size_t nCutLine = 0;
+    EXPECT_TRUE(ParseLineTrace(ReadText(trace), bursts, nCutLine, strError)) << strError;
+    EXPECT_EQ(nCutLine, 0u);
     std::vector<std::string> requests;
     for (const CTraceBurst& burst : bursts) {
         const std::string text(burst.bytes.begin(), burst.bytes.end());
@@ -422,7 +424,8 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
 
     std::vector<CTraceBurst> bursts;
     std::string strError;
-    ASSERT_TRUE(ParseLineTrace(ReadText(trace), bursts, strError)) << strError;
+    std::size_t nCutLine = 0;
+    ASSERT_TRUE(ParseLineTrace(ReadText(trace), bursts, nCutLine, strError)) << strError;
     ASSERT_GE(bursts.size(), 2u);
     EXPECT_EQ(bursts[0].nDirection, TraceDirection::Sent);
     EXPECT_EQ(std::string(bursts[0].bytes.begin(), bursts[0].bytes.end()), "ROM:0700\r\n");
@@ -441,6 +444,21 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
               0)
         << m_cli->Err();
     EXPECT_EQ(ReadFileBytes(imported.Path() / "PC-8801.FON"),
+              ReadFileBytes(m_out.Path() / "PC-8801.FON"));
+
+    // Cut short part-way through an escape: what is whole is read, the cut end is named.
+    const std::size_t nLines = static_cast<std::size_t>(
+        std::count(std::istreambuf_iterator<char>(std::ifstream(trace).rdbuf()), {}, '\n'));
+    std::ofstream(trace, std::ios::app) << "+9.000000 PC< ROM:0701\\r\\n0A\\x0";
+    CTempDir cut;
+    ASSERT_EQ(
+        RunCli({"import", trace.string(), "--file", "PC-8801.FON", "--out", cut.Path().string()}),
+        0)
+        << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(),
+                HasSubstr("warning: " + trace.string() + ":" + std::to_string(nLines + 1) +
+                          ": the trace ends part-way through this line"));
+    EXPECT_EQ(ReadFileBytes(cut.Path() / "PC-8801.FON"),
               ReadFileBytes(m_out.Path() / "PC-8801.FON"));
 }
 

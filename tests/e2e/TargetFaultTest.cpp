@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         CFaultCase{"Escape", [](CLineFaultOptions& f) { f.nEscapeAtLine = FAULT_LINE; },
                    ExitCode::Transfer, "the target machine abandoned block 0001 (N88)", true},
         CFaultCase{"LineVanishes", [](CLineFaultOptions& f) { f.nVanishAtLine = FAULT_LINE; },
-                   ExitCode::Device, "the device has hung up", false}),
+                   ExitCode::Device,
+                   "the device has hung up (reading ended; was it unplugged?); no file written",
+                   false}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(WholeDumpTest, AnOutputFolderThatCannotTakeTheFilesFailsAtOnce) {
         {readOnlyFileDir,
          (readOnlyFileDir / "DISK.ROM").string() + ": cannot write: read-only file"},
         {m_out.Path() / "missing",
-         (m_out.Path() / "missing").string() + ": No such file or directory"},
+         (m_out.Path() / "missing").string() + ": the folder does not exist"},
     };
     for (const CCase& c : cases) {
         EXPECT_EQ(RunCli({"receive", "--simulate", "--family", "M88", "--out", c.dir.string()}), 5)

@@ -98,6 +98,22 @@ TEST(KnownRomTableTest, ATableOfTheUsersOwnTakesCommentsHeaderCrLfAndNoNote) {
     EXPECT_EQ(GetKnownRomArea(row), RomArea{0});
 }
 
+// A row with these machine and file columns and sound other columns.
+std::string Row(const std::string& strMachine, const std::string& strFile) {
+    return strMachine + "\tM\tn88rom\t" + strFile + "\t0\t1\t01234567\t" + std::string(40, '0');
+}
+
+TEST(KnownRomTableTest, AByteOrderMarkBeforeTheTableIsSkipped) {
+    CKnownRomTable table;
+    std::string strError;
+    ASSERT_TRUE(table.AddText("\xEF\xBB\xBF" + std::string(KNOWN_ROM_HEADER) + "\n" +
+                                  Row("mine", "n88.rom") + "\n",
+                              "mine.tsv", strError))
+        << strError;
+    ASSERT_EQ(table.GetRows().size(), 1u);
+    EXPECT_EQ(table.GetRows().front().strMachine, "mine");
+}
+
 TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
     const std::string strGood =
         "m\tM\tn88rom\tn88.rom\t0x0\t0x8000\t01234567\t" + std::string(40, '0') + "\t\n";
@@ -115,6 +131,21 @@ TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
         {"m\tM\tn88rom\tn88.rom\t0\t1\t1234567\t" + std::string(40, '0'), "crc32 \"1234567\""},
         {"m\tM\tn88rom\tn88.rom\t0\t1\t0123456g\t" + std::string(40, '0'), "crc32"},
         {"m\tM\tn88rom\tn88.rom\t0\t1\t01234567\t" + std::string(39, '0'), "sha1"},
+        // The machine and file columns become a folder and a file under the chosen folder.
+        {Row("m", "../../x"), "the file \"../../x\" holds a path separator"},
+        {Row("m", "/home/user/notes.txt"), "the file \"/home/user/notes.txt\""},
+        {Row("m", "..\\..\\x"), "holds a path separator"},
+        {Row("m", "C:x"), "holds a path separator, a colon"},
+        {Row("m", "n88.rom:stream"), "a colon"},
+        {Row("m", ".."), "the file \"..\" is not a name"},
+        {Row("m", "."), "is not a name"},
+        {Row("m", std::string("n88\0.rom", 8)), "the file \"n88?.rom\" holds"},
+        {Row("m", "n88\x1b.rom"), "control character"},
+        {Row("m", std::string(129, 'f')), "longer than 128 characters"},
+        {Row("..", "n88.rom"), "the machine \"..\" is not a name"},
+        {Row("../../tmp", "n88.rom"), "the machine \"../../tmp\""},
+        {Row("/etc", "n88.rom"), "the machine"},
+        {Row(std::string(65, 'm'), "n88.rom"), "longer than 64 characters"},
     };
     for (const CCase& c : cases) {
         CKnownRomTable table;

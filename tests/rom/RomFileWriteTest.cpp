@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -180,6 +181,30 @@ TEST_F(RomFileWrite, ReadOnlyFileStaysAsItWas) {
     ExpectOneReportFor(path);
     EXPECT_EQ(fs::file_size(path), 12u);
     EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<fs::path>{"DISK.ROM"});
+}
+
+// A FIFO or a device named like an image stays what it is, and the check
+// before a long receive says so already.
+TEST_F(RomFileWrite, AFifoOrADeviceUnderTheNameIsNotReplaced) {
+    const fs::path fifo = m_dir.Path() / "N88.ROM";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = m_dir.Path() / "DISK.ROM";
+    fs::create_symlink("/dev/null", link);
+    for (const auto& [nType, path] :
+         {std::pair{RomFileType{0}, fifo}, std::pair{RomFileType{6}, link}}) {
+        m_reports.clear();
+        EXPECT_FALSE(m_doc.WriteRomFile(nType)) << path;
+        ExpectOneReportFor(path);
+        EXPECT_NE(m_reports[0].strCause.find("not a plain file"), std::string::npos)
+            << m_reports[0].strCause;
+        std::string strCause;
+        EXPECT_FALSE(CRomFileWriter::ProbeWrite(path, strCause)) << path;
+        EXPECT_NE(strCause.find("not a plain file"), std::string::npos) << strCause;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(DirEntries(m_dir.Path()), (std::vector<fs::path>{"DISK.ROM", "N88.ROM"}));
 }
 
 TEST_F(RomFileWrite, MissingDirectoryIsReported) {

@@ -35,6 +35,7 @@ std::string HexLines(int nLines) {
 class CSmallReadPort : public CSerialPort {
 public:
     CSmallReadPort() { m_nReadSize = 7; }
+    ~CSmallReadPort() override { Close(); }
 };
 
 // The system's device, watched: tells when the kernel has refused a write

@@ -46,7 +46,9 @@ TEST(LineTraceTest, EveryByteValueReadsBackInOrderWithItsDirectionAndTime) {
         const std::string text = ReadText(file);
         EXPECT_TRUE(IsLineTrace(text));
         std::vector<CTraceBurst> bursts;
-        ASSERT_TRUE(ParseLineTrace(text, bursts, strError)) << strError;
+        std::size_t nCutLine = 0;
+        ASSERT_TRUE(ParseLineTrace(text, bursts, nCutLine, strError)) << strError;
+        EXPECT_EQ(nCutLine, 0u);
         ASSERT_EQ(bursts.size(), 2u);
         EXPECT_EQ(bursts[0].nDirection, TraceDirection::Sent);
         EXPECT_EQ(bursts[0].bytes, (ByteVector{'R', 'O', 'M', ':', '0', '0', '0', '0'}));
@@ -62,11 +64,46 @@ TEST(LineTraceTest, ALineThatIsNotATraceLineIsNamed) {
     for (const char* pszBad : {"+0.1 PC> x", "+0.000001 XX> x", "+0.000001 PC> \\q",
                                "+0.000001 PC> \\x4", "0.000001 PC> x", "+0.000001PC> x"}) {
         std::vector<CTraceBurst> bursts;
+        std::size_t nCutLine = 0;
         std::string strError;
-        EXPECT_FALSE(
-            ParseLineTrace(strTitle + "+0.000001 PC< ok\n" + pszBad + "\n", bursts, strError))
+        EXPECT_FALSE(ParseLineTrace(strTitle + "+0.000001 PC< ok\n" + pszBad + "\n", bursts,
+                                    nCutLine, strError))
             << pszBad;
         EXPECT_EQ(strError, "line 3 is not a trace line") << pszBad;
+    }
+}
+
+// A trace cut anywhere in its last line: the whole lines, and what is whole
+// of the last one, are read; the cut line is named.
+TEST(LineTraceTest, ATraceCutShortKeepsWhatIsWholeAndNamesTheCutLine) {
+    const std::string strWhole = std::string(LINE_TRACE_TITLE) + "\n+0.000001 PC< ROM:0000\\r\\n\n";
+    const struct {
+        const char* pszCut;
+        ByteVector lastBytes; // empty: no burst from the cut line
+    } cases[] = {
+        {"+0.000002 PC< AB\\x4", {'A', 'B'}},
+        {"+0.000002 PC< AB\\x", {'A', 'B'}},
+        {"+0.000002 PC< AB\\", {'A', 'B'}},
+        {"+0.000002 PC< AB\\\\", {'A', 'B', '\\'}},
+        {"+0.000002 PC< AB\\\\x4", {'A', 'B', '\\', 'x', '4'}},
+        {"+0.000002 PC< AB\\x41", {'A', 'B', 'A'}},
+        {"+0.000002 PC< AB\\r", {'A', 'B', '\r'}},
+        {"+0.0000", {}},
+        {"+0.000002 PC", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CTraceBurst> bursts;
+        std::size_t nCutLine = 0;
+        std::string strError;
+        ASSERT_TRUE(ParseLineTrace(strWhole + c.pszCut, bursts, nCutLine, strError))
+            << c.pszCut << ": " << strError;
+        EXPECT_EQ(nCutLine, 3u) << c.pszCut;
+        ASSERT_EQ(bursts.size(), c.lastBytes.empty() ? 1u : 2u) << c.pszCut;
+        EXPECT_EQ(bursts[0].bytes,
+                  (ByteVector{'R', 'O', 'M', ':', '0', '0', '0', '0', '\r', '\n'}));
+        if (!c.lastBytes.empty()) {
+            EXPECT_EQ(bursts[1].bytes, c.lastBytes) << c.pszCut;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cli/FileDigest.h"
 #include "cli/LoaderCommands.h"
 #include "cli/OutputFolder.h"
+#include "cli/SystemPath.h"
 #include "rom/Utf8Path.h"
 #include "serial/ComPortName.h"
 #include "serial/ModemLines.h"
@@ -156,6 +157,26 @@ TEST(CliWin32Test, JapaneseFoldersForWriteAndImport) {
                             strFolder.c_str(), "--file", "N88.ROM"};
     EXPECT_NE(RunCli(7, import, out, err, false), ExitCode::Usage) << err.str();
     EXPECT_THAT(err.str(), testing::Not(testing::HasSubstr("does not exist")));
+}
+
+// A folder path longer than MAX_PATH: --out takes it, and so does identify.
+TEST(CliWin32Test, IdentifyTakesAFolderPathAsLongAsOutDoes) {
+    CTempDir dir;
+    const std::filesystem::path folder =
+        dir.Path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    ASSERT_GT(folder.native().size(), 300u);
+    std::filesystem::create_directories(ToSystemPath(folder));
+    std::ofstream(ToSystemPath(folder / "N88.ROM"), std::ios::binary)
+        << std::string(32 * 1024, 'x');
+    std::string strError;
+    EXPECT_TRUE(CheckOutputFolder(folder, {0}, strError)) << strError;
+
+    const std::string strFolder = PathToUtf8(folder);
+    const char* identify[] = {"veltrin-cli", "identify", strFolder.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(3, identify, out, err, false), ExitCode::Success) << err.str();
+    EXPECT_THAT(out.str(), testing::HasSubstr("N88"));
 }
 
 // A handle that is no COM port has no modem lines, and says why.
