@@ -2,7 +2,7 @@
 // for the end-to-end dump: e2e_gui_dump.py runs it between the steps it
 // takes on the Linux side.
 //
-// drive_veltrin send          the loader sent; returns when its progress closed
+// drive_veltrin send          the loader sent; returns when its progress has closed
 // drive_veltrin receive ROW   family ROW of the ROM selection, all its files;
 //                             prints the message that ends the receive and
 //                             closes the application
@@ -83,9 +83,14 @@ int main(int argc, char** argv) {
     HWND hFrame = WaitFor(L"VeltrinFrame", L"Veltrin", "veltrin.exe's main window did not show");
     const std::string strCommand = argv[1];
     if (strCommand == "send") {
-        PostMessageW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0);
-        HWND hDlg = WaitFor(L"#32770", L"プログラム送信", "no send progress");
-        WaitGone(hDlg, "the send did not end");
+        // Sent, not posted: the command returns once its modal progress has
+        // closed, however short the send was.
+        DWORD_PTR nResult = 0;
+        if (SendMessageTimeoutW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0, SMTO_NORMAL,
+                                static_cast<UINT>(std::chrono::milliseconds(PATIENCE).count()),
+                                &nResult) == 0) {
+            Fail("the send did not end");
+        }
         return 0;
     }
     if (strCommand == "receive" && argc == 3) {
