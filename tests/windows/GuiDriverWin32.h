@@ -73,9 +73,10 @@ public:
         return Check(WaitUntil([&] { return !IsWindow(hWnd) || !IsWindowVisible(hWnd); }),
                      "a window did not close");
     }
-    // Whether pCondition holds within the patience, looked at every 10 ms.
-    static bool WaitUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Whether condition holds within the patience, looked at every 10 ms.
+    static bool WaitUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + patience;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;

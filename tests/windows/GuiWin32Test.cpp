@@ -485,3 +485,28 @@ TEST(GuiWin32Test, MenuHoldsTheCommandsWithTheirMnemonics) {
     EXPECT_THAT(menus, ElementsAre(L"ファイル(&F)", L"送受信(&S)", L"表示(&V)", L"ヘルプ(&H)",
                                    L"ROMの受信(&R)..."));
 }
+
+// Alt+S opens "送受信(&S)", then R its "ROMの受信(&R)...", as the keyboard gives them.
+TEST(GuiWin32Test, MnemonicsReachTheRomSelection) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        constexpr LPARAM ALT_DOWN = 0x20000001;
+        PostMessageW(rig.Frame(), WM_SYSKEYDOWN, 'S', ALT_DOWN);
+        PostMessageW(rig.Frame(), WM_SYSKEYUP, 'S', static_cast<LPARAM>(0xE0000001u));
+        CGuiDriver::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+        PostMessageW(rig.Frame(), WM_KEYDOWN, 'R', 1);
+        PostMessageW(rig.Frame(), WM_KEYUP, 'R', static_cast<LPARAM>(0xC0000001u));
+        HWND hDlg = d.WaitForDialog(ROM_SELECT);
+        if (hDlg != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_ESCAPE);
+            d.WaitUntilGone(hDlg);
+        }
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
