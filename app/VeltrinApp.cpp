@@ -38,7 +38,7 @@ std::vector<CPortChoice> ListOtherPorts() {
     std::vector<CPortChoice> ports;
     for (const CSerialPortInfo& info : ListSerialPorts()) {
         if (!comPorts.contains(info.strDevice)) {
-            ports.push_back({QString::fromStdString(info.strDevice), info.strDevice});
+            ports.push_back({info.strDevice, info.strDevice});
         }
     }
     return ports;
@@ -101,8 +101,9 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
             return false;
         }
         const QString strLine = QString::fromStdString(m_pTarget->GetLinePath());
-        otherPorts.push_back({QString::fromUtf8(LoadResString(IDS_VIRTUAL_TARGET)).arg(strLine),
-                              m_pTarget->GetLinePath()});
+        otherPorts.push_back(
+            {QString::fromUtf8(LoadResString(IDS_VIRTUAL_TARGET)).arg(strLine).toStdString(),
+             m_pTarget->GetLinePath()});
     }
     m_pSerialPort = std::make_unique<CSerialPort>();
     m_pMainWnd = std::make_unique<CMainFrame>();

@@ -1,12 +1,11 @@
 #include "loader/SendProgressDlg.h"
 
+#include "loader/SendProgress.h"
 #include "res/Resource.h"
 #include "serial/SerialPort.h"
 
 #include <QProgressBar>
 #include <QTimerEvent>
-
-#include <algorithm>
 
 namespace {
 
@@ -36,12 +35,7 @@ void CSendProgressDlg::OnTimer() {
     if (nRemaining <= 0) {
         EndDialog(IDOK);
     }
-    // Whole per cent of the bytes gone out; nothing queued counts as all gone.
-    const long long nPercent =
-        m_nTotalBytes > 0
-            ? (static_cast<long long>(m_nTotalBytes) - nRemaining) * 100 / m_nTotalBytes
-            : 100;
-    m_progress->setValue(static_cast<int>(std::clamp(nPercent, 0LL, 100LL)));
+    m_progress->setValue(GetSendProgressPercent(m_nTotalBytes, nRemaining));
 }
 
 void CSendProgressDlg::OnCancel() {

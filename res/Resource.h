@@ -10,9 +10,12 @@ inline constexpr int IDD_RECEIVE_PROGRESS = 132;
 inline constexpr int IDD_COMM_SETTINGS = 133;
 inline constexpr int IDD_ROM_SELECT = 134;
 
-// Dialog buttons and labels.
+// Dialog buttons and labels. windows.h has the two buttons as macros of the
+// same values, and a Windows file may include it first.
+#ifndef IDOK
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+#endif
 inline constexpr int IDC_STATIC = -1;
 
 // Controls, by dialog.

@@ -8,9 +8,9 @@
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlg.h"
-#include "serial/Pc88Line.h"
-#include "serial/SerialLine.h"
+#include "transfer/BlockMapLayout.h"
 #include "transfer/ReceiveProgressDlg.h"
+#include "transfer/TransferCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,28 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-// The area the map needs at its smallest: nine columns of the minimum width,
-// and the rows at their minimum height under a 14-pixel font.
-constexpr int SCROLL_WIDTH = 432;
-constexpr int SCROLL_HEIGHT = 166;
-constexpr int MIN_ROW_HEIGHT = 8;
-constexpr int MIN_COLUMN_WIDTH = 48;
-constexpr int MAP_FONT_HEIGHT = 14;
-
-// "COM1" ... "COM4" come first in the port list.
-constexpr int COM_PORT_COUNT = 4;
-
-const QColor HELD_COLOUR(0, 255, 0);
-const QColor PENDING_COLOUR(255, 255, 0);
-const QColor EMPTY_COLOUR(192, 192, 192);
-
-// The speed flag of a row of the speed list; 9600 for any other row.
-std::uint32_t GetBaudRateFlag(int nBaudRate) {
-    return nBaudRate >= 0 && nBaudRate < static_cast<int>(std::size(LINE_SPEEDS))
-               ? LINE_SPEEDS[static_cast<std::size_t>(nBaudRate)].nFlag
-               : BAUD_9600;
-}
 
 // A modal box with the application's title and an OK button.
 void MessageBox(QWidget* pParent, const QString& strText) {
@@ -84,45 +62,22 @@ bool CVeltrinView::OnInitialUpdate() {
     if (m_serialPort.m_hComm != -1) {
         return true;
     }
-    if (!m_strStartDevice.empty()) {
-        if (OpenPc88Line(m_serialPort, m_strStartDevice, BAUD_9600)) {
-            return true;
-        }
-        ShowPortFailure();
-    }
     QStringList otherPorts;
     for (const CPortChoice& port : m_otherPorts) {
-        otherPorts.append(port.strLabel);
+        otherPorts.append(QString::fromStdString(port.strLabel));
     }
-    for (;;) {
+    const auto ask = [&otherPorts]() -> std::optional<CCommChoice> {
         // A fresh dialog each time: every showing starts from "COM1" and "9600".
         CCommSettingsDlg dlg(nullptr, otherPorts);
         if (dlg.DoModal() != IDOK) {
-            return false;
+            return std::nullopt;
         }
-        if (OpenPort(dlg.m_nPort, dlg.m_nBaudRate)) {
-            return true;
-        }
-        ShowPortFailure();
-    }
-}
-
-bool CVeltrinView::OpenPort(int nPort, int nBaudRate) {
-    const std::uint32_t nBaudFlag = GetBaudRateFlag(nBaudRate);
-    if (nPort < COM_PORT_COUNT) {
-        return OpenPc88Line(m_serialPort, nPort + 1, nBaudFlag);
-    }
-    const CPortChoice& port = m_otherPorts.at(static_cast<std::size_t>(nPort - COM_PORT_COUNT));
-    return OpenPc88Line(m_serialPort, port.strDevice, nBaudFlag);
-}
-
-void CVeltrinView::ShowPortFailure() {
-    QString strText = QString::fromUtf8(LoadResString(IDS_PORT_UNUSABLE));
-    const std::string strCause = m_serialPort.GetFailure().strText;
-    if (!strCause.empty()) {
-        strText += QLatin1Char('\n') + QString::fromStdString(strCause);
-    }
-    MessageBox(nullptr, strText); // the main window is not shown yet
+        return CCommChoice{dlg.m_nPort, dlg.m_nBaudRate};
+    };
+    const auto show = [](const std::string& strText) {
+        MessageBox(nullptr, QString::fromStdString(strText)); // the main window is not shown yet
+    };
+    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show);
 }
 
 void CVeltrinView::SetTransferCommands(QAction* pSendProgram, QAction* pReceiveRom) {
@@ -134,10 +89,11 @@ void CVeltrinView::SetTransferCommands(QAction* pSendProgram, QAction* pReceiveR
 }
 
 void CVeltrinView::OnUpdateTransferCommand() {
-    for (QAction* pCommand : {m_pSendProgramCommand, m_pReceiveRomCommand}) {
-        if (pCommand != nullptr) {
-            pCommand->setEnabled(!IsProgressOpen());
-        }
+    if (m_pSendProgramCommand != nullptr) {
+        m_pSendProgramCommand->setEnabled(IsCommandEnabled(ID_SEND_PROGRAM, *this));
+    }
+    if (m_pReceiveRomCommand != nullptr) {
+        m_pReceiveRomCommand->setEnabled(IsCommandEnabled(ID_RECEIVE_ROM, *this));
     }
 }
 
@@ -225,9 +181,9 @@ QFont CVeltrinView::GetMapFont() {
     // platform the map was designed on takes it; the face is made smaller
     // until its lines fit in that cell.
     QFont font;
-    for (int nPixels = MAP_FONT_HEIGHT; nPixels > 1; --nPixels) {
-        font = MakeResourcePixelFont("ＭＳ ゴシック", nPixels);
-        if (QFontMetrics(font).height() <= MAP_FONT_HEIGHT) {
+    for (int nPixels = BLOCK_MAP_FONT_HEIGHT; nPixels > 1; --nPixels) {
+        font = MakeResourcePixelFont(BLOCK_MAP_FACE, nPixels);
+        if (QFontMetrics(font).height() <= BLOCK_MAP_FONT_HEIGHT) {
             break;
         }
     }
@@ -238,11 +194,7 @@ void CVeltrinView::OnDraw(QPainter& dc) {
     const QFont font = GetMapFont();
     dc.setFont(font);
     const QFontMetrics metrics(font);
-    const int T = metrics.height();
-    const int W = viewport()->width();
-    const int H = viewport()->height();
-    const int R = std::max((H - T - 24) / 16, MIN_ROW_HEIGHT);
-    const int C = std::max(W / 9, MIN_COLUMN_WIDTH);
+    const CBlockMapLayout layout(viewport()->width(), viewport()->height(), metrics.height());
 
     dc.setBrush(Qt::NoBrush);
     dc.setPen(Qt::black);
@@ -251,24 +203,21 @@ void CVeltrinView::OnDraw(QPainter& dc) {
     const std::set<RomBlockCode>& pendingBlocks = GetPendingBlocks();
     for (int a = 0; a < ROM_AREA_COUNT; ++a) {
         const auto area = static_cast<RomArea>(a);
-        const int n = GetAreaBlockCount(area);
-        const int left = a * C + 8;
-        // The extended-ROM banks stand level with the fourth cell of the BASIC ROMs.
-        const int top = T + 16 + (a >= 2 && a <= 5 ? 3 * R : 0);
-
         const QString strLabel = QString::fromLatin1(GetAreaLabel(area));
-        const int S = metrics.horizontalAdvance(strLabel);
-        dc.drawText(QPoint(left + (C - 16 - S) / 2, 8 + metrics.ascent()), strLabel);
+        dc.drawText(QPoint(layout.GetLabelLeft(area, metrics.horizontalAdvance(strLabel)),
+                           layout.GetLabelTop() + metrics.ascent()),
+                    strLabel);
 
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < GetAreaBlockCount(area); ++i) {
             const RomBlockCode code = MakeBlockCode(area, static_cast<std::uint8_t>(i));
-            const QColor& colour = m_doc.HasBlock(code)           ? HELD_COLOUR
-                                   : pendingBlocks.contains(code) ? PENDING_COLOUR
-                                                                  : EMPTY_COLOUR;
-            dc.fillRect(left, top + i * R, C - 16, R, colour);
+            const CMapColour colour =
+                GetBlockMapColour(GetBlockMapState(m_doc, pendingBlocks, code));
+            const CMapRect cell = layout.GetCellRect(area, i);
+            dc.fillRect(cell.x, cell.y, cell.cx, cell.cy, QColor(colour.r, colour.g, colour.b));
         }
-        // One outline around the column, over the same pixels as its cells.
-        dc.drawRect(left, top, C - 16 - 1, n * R - 1);
+        // Qt's outline covers one pixel more than the rectangle it is given.
+        const CMapRect column = layout.GetColumnRect(area);
+        dc.drawRect(column.x, column.y, column.cx - 1, column.cy - 1);
     }
 }
 
@@ -289,10 +238,10 @@ void CVeltrinView::scrollContentsBy(int, int) {
 
 void CVeltrinView::UpdateScrollBars() {
     const QSize client = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, SCROLL_WIDTH - client.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, BLOCK_MAP_WIDTH - client.width()));
     horizontalScrollBar()->setPageStep(client.width());
-    horizontalScrollBar()->setSingleStep(SCROLL_WIDTH / 100);
-    verticalScrollBar()->setRange(0, std::max(0, SCROLL_HEIGHT - client.height()));
+    horizontalScrollBar()->setSingleStep(BLOCK_MAP_WIDTH / 100);
+    verticalScrollBar()->setRange(0, std::max(0, BLOCK_MAP_HEIGHT - client.height()));
     verticalScrollBar()->setPageStep(client.height());
-    verticalScrollBar()->setSingleStep(std::max(1, SCROLL_HEIGHT / 100));
+    verticalScrollBar()->setSingleStep(std::max(1, BLOCK_MAP_HEIGHT / 100));
 }

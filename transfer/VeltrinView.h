@@ -5,6 +5,7 @@
 // machine's 45 ROM blocks: held, awaited by the running transfer, or neither.
 
 #include "serial/SerialPort.h"
+#include "serial/StartPort.h"
 #include "transfer/TransferController.h"
 
 #include <QAbstractScrollArea>
@@ -28,12 +29,6 @@ inline const QEvent::Type WM_SERIAL_RECEIVED =
 inline const QEvent::Type WM_SERIAL_FAILED = static_cast<QEvent::Type>(QEvent::registerEventType());
 inline const QEvent::Type WM_RECEIVE_CANCEL =
     static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// A serial device offered after "COM1" ... "COM4": its list text and its path.
-struct CPortChoice {
-    QString strLabel;
-    std::string strDevice;
-};
 
 class CVeltrinView : public QAbstractScrollArea,
                      public CTransferController,
@@ -88,9 +83,6 @@ private:
     void PostSerialReceived() override;
     void PostSerialFailed() override;
 
-    // Opens the device at list position nPort with the speed at nBaudRate.
-    bool OpenPort(int nPort, int nBaudRate);
-    void ShowPortFailure();
     void UpdateScrollBars();
 
     CSerialPort& m_serialPort;

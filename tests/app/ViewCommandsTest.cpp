@@ -10,6 +10,7 @@
 #include "serial/CommSettingsDlg.h"
 #include "serial/SerialLine.h"
 #include "tests/support/ProtocolText.h"
+#include "tests/support/TransferFailureCases.h"
 #include "transfer/ReceiveProgressDlg.h"
 
 #include <QAction>
@@ -224,16 +225,10 @@ private slots:
     void FailuresOfATransferAreShown_data() {
         QTest::addColumn<QString>("strAnswer");
         QTest::addColumn<QString>("strMessage");
-        QTest::newRow("odd data line") << "ROM:0700\r\n123\r\n"
-                                       << "エラー：データが不正でおさる";
-        QTest::newRow("header of no block") << "ROM:0900\r\n"
-                                            << "エラー：データが不正でおさる";
-        QTest::newRow("wrong checksum")
-            << QString::fromStdString(
-                   HeaderLine(0x0700) + DataLines(PatternBlock(0x0700)) +
-                   HexByte(static_cast<std::uint8_t>(CheckSumOf(PatternBlock(0x0700)) + 1)) +
-                   "\r\n")
-            << "エラー：チェックサムが不正でおさる";
+        for (const CTransferFailureCase& c : GetTransferFailureCases()) {
+            QTest::newRow(c.pszName)
+                << QString::fromStdString(c.strAnswer) << QString::fromUtf8(c.pszMessage);
+        }
     }
     void FailuresOfATransferAreShown() {
         QFETCH(QString, strAnswer);

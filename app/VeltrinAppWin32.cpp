@@ -1,0 +1,207 @@
+#include "app/VeltrinAppWin32.h"
+
+#include "app/MainFrameWin32.h"
+#include "cli/TracingSerialPort.h"
+#include "rom/Utf8Path.h"
+#include "rom/VeltrinDoc.h"
+#include "serial/SerialPortList.h"
+#include "transfer/LineTrace.h"
+#include "transfer/VeltrinViewWin32.h"
+#include "win32/WinText.h"
+
+#include "VeltrinVersion.h"
+
+#include <commctrl.h>
+
+#include <optional>
+
+namespace {
+
+// Exit codes: a command line that cannot be used, or a feature this system lacks.
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr const char* USAGE_TEXT =
+    "Usage: veltrin [--device COMn] [--trace FILE] [--help] [--version]\n"
+    "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
+    "directory.\n\n"
+    "  --device COMn  Open the serial port COMn at start instead of asking.\n"
+    "  --trace FILE   Write every burst sent and received to FILE.\n"
+    "  --help         Show this text.\n"
+    "  --version      Show the version.\n";
+
+constexpr const char* SIMULATE_REFUSED =
+    "--simulate is not available on Windows: the virtual PC-8801 runs on Linux only. "
+    "Connect a real PC-8801 and give its port with --device COMn.";
+
+// Text for the user outside any window: to the standard stream when the
+// program has one (started from a console or with redirection), else in a
+// message box.
+void Tell(DWORD nStream, const std::string& strText) {
+    HANDLE hStream = GetStdHandle(nStream);
+    DWORD nWritten = 0;
+    if (hStream != nullptr && hStream != INVALID_HANDLE_VALUE &&
+        WriteFile(hStream, strText.data(), static_cast<DWORD>(strText.size()), &nWritten,
+                  nullptr)) {
+        return;
+    }
+    MessageBoxW(nullptr, ToWide(strText).c_str(), L"Veltrin",
+                static_cast<UINT>(
+                    MB_OK | (nStream == STD_ERROR_HANDLE ? MB_ICONERROR : MB_ICONINFORMATION)));
+}
+
+struct COptions {
+    std::string strDevice;
+    std::string strTraceFile;
+    bool bSimulate = false;
+    bool bHelp = false;
+    bool bVersion = false;
+};
+
+// The options, or nothing after telling what is wrong.
+std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments) {
+    COptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string strArg = ToUtf8(arguments[i]);
+        std::optional<std::string> value;
+        const std::size_t nEquals = strArg.find('=');
+        if (strArg.starts_with("--") && nEquals != std::string::npos) {
+            value = strArg.substr(nEquals + 1);
+            strArg.resize(nEquals);
+        }
+        const bool bTakesValue = strArg == "--device" || strArg == "--trace";
+        if (bTakesValue && !value.has_value()) {
+            if (i + 1 >= arguments.size()) {
+                Tell(STD_ERROR_HANDLE,
+                     "veltrin: Missing value after '" + strArg + "'.\n\n" + USAGE_TEXT);
+                return std::nullopt;
+            }
+            value = ToUtf8(arguments[++i]);
+        }
+        if (strArg == "--device") {
+            options.strDevice = *value;
+        } else if (strArg == "--trace") {
+            options.strTraceFile = *value;
+        } else if (strArg == "--simulate" && !value) {
+            options.bSimulate = true;
+        } else if ((strArg == "--help" || strArg == "-h") && !value) {
+            options.bHelp = true;
+        } else if ((strArg == "--version" || strArg == "-v") && !value) {
+            options.bVersion = true;
+        } else {
+            const char* pszWhat =
+                strArg.starts_with("-") ? "Unknown option '" : "unexpected argument '";
+            Tell(STD_ERROR_HANDLE,
+                 std::string("veltrin: ") + pszWhat + strArg + "'\n\n" + USAGE_TEXT);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// The serial devices present other than COM1 ... COM4, which the list
+// already offers under those names.
+std::vector<CPortChoice> ListOtherPorts() {
+    std::vector<CPortChoice> ports;
+    for (const CSerialPortInfo& info : ListSerialPorts()) {
+        bool bListed = false;
+        for (int nPort = 1; nPort <= COM_PORT_COUNT; ++nPort) {
+            bListed = bListed || info.strDevice == "COM" + std::to_string(nPort);
+        }
+        if (!bListed) {
+            ports.push_back({info.strDevice, info.strDevice});
+        }
+    }
+    return ports;
+}
+
+} // namespace
+
+CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
+    : m_pSerialPort(std::move(pSerialPort)) {
+    const INITCOMMONCONTROLSEX controls{
+        sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+CVeltrinApp::~CVeltrinApp() {
+    // The window before the view, the view (which closes the port) before the port.
+    m_pMainWnd.reset();
+    m_pView.reset();
+    m_pSerialPort.reset();
+}
+
+bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
+    const std::optional<COptions> options = ParseOptions(arguments);
+    if (!options.has_value()) {
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
+    if (options->bHelp) {
+        Tell(STD_OUTPUT_HANDLE, USAGE_TEXT);
+        return false;
+    }
+    if (options->bVersion) {
+        Tell(STD_OUTPUT_HANDLE, std::string("Veltrin ") + VELTRIN_VERSION_TEXT + "\n");
+        return false;
+    }
+    if (options->bSimulate) {
+        Tell(STD_ERROR_HANDLE, std::string("veltrin: ") + SIMULATE_REFUSED + "\n");
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+
+    m_pDocument = std::make_unique<CVeltrinDoc>();
+    if (!m_pSerialPort) {
+        auto pPort = std::make_unique<CTracingSerialPort>();
+        if (!options->strTraceFile.empty()) {
+            m_pTrace = std::make_unique<CLineTraceWriter>();
+            std::string strError;
+            if (!m_pTrace->Open(PathFromUtf8(options->strTraceFile), strError)) {
+                Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
+                m_nExitCode = EXIT_FAILED;
+                return false;
+            }
+            pPort->SetTrace(m_pTrace.get());
+        }
+        m_pSerialPort = std::move(pPort);
+    }
+    m_pView = std::make_unique<CVeltrinView>(*m_pDocument, *m_pSerialPort);
+    m_pMainWnd = std::make_unique<CMainFrame>();
+    if (!m_pMainWnd->Create(*m_pView)) {
+        Tell(STD_ERROR_HANDLE, "veltrin: the main window could not be created: " +
+                                   GetWin32ErrorText(GetLastError()) + "\n");
+        m_nExitCode = EXIT_FAILED;
+        return false;
+    }
+    m_pView->SetOtherPorts(ListOtherPorts());
+    m_pView->SetStartDevice(options->strDevice);
+
+    // The user who declines to choose a port has ended the application.
+    if (!m_pView->OnInitialUpdate()) {
+        return false;
+    }
+    ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
+    UpdateWindow(m_pMainWnd->GetSafeHwnd());
+    return true;
+}
+
+int CVeltrinApp::Run() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // The modeless progress dialog takes its own keys (Esc, Enter, Tab).
+        HWND hProgress = m_pView->GetProgressHwnd();
+        if (hProgress != nullptr && IsDialogMessageW(hProgress, &msg)) {
+            continue;
+        }
+        if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+            m_pMainWnd->OnUpdateIndicators();
+        }
+    }
+    return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,72 @@
+#include "serial/StartPort.h"
+
+#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "serial/Pc88Line.h"
+#include "serial/SerialLine.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+// The speed flag of a row of the speed list; 9600 for any other row.
+std::uint32_t GetBaudRateFlag(int nBaudRate) {
+    return nBaudRate >= 0 && nBaudRate < static_cast<int>(std::size(LINE_SPEEDS))
+               ? LINE_SPEEDS[static_cast<std::size_t>(nBaudRate)].nFlag
+               : BAUD_9600;
+}
+
+// Test-only, as the CLI's line: wine cannot give a COM port on a
+// pseudo-terminal 7 data bits, so the end-to-end run under wine uses 8 (the
+// protocol is 7-bit text) with the far end stripping the top bit.
+CLineFraming GetLineFraming() {
+    CLineFraming framing = PC88_FRAMING;
+    if (std::getenv("VELTRIN_TEST_EIGHT_DATA_BITS") != nullptr) {
+        framing.nDataBits = DATABITS_8;
+    }
+    return framing;
+}
+
+} // namespace
+
+bool OpenChosenPort(CSerialPort& port, const CCommChoice& choice,
+                    const std::vector<CPortChoice>& otherPorts) {
+    const std::uint32_t nBaudFlag = GetBaudRateFlag(choice.nBaudRate);
+    if (choice.nPort < COM_PORT_COUNT) {
+        return OpenPc88Line(port, choice.nPort + 1, nBaudFlag, GetLineFraming());
+    }
+    const CPortChoice& other =
+        otherPorts.at(static_cast<std::size_t>(choice.nPort - COM_PORT_COUNT));
+    return OpenPc88Line(port, other.strDevice, nBaudFlag, GetLineFraming());
+}
+
+std::string GetPortFailureMessage(const CSerialPort& port) {
+    std::string strText = LoadResString(IDS_PORT_UNUSABLE);
+    const std::string strCause = port.GetFailure().strText;
+    if (!strCause.empty()) {
+        strText += '\n' + strCause;
+    }
+    return strText;
+}
+
+bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
+                     const std::vector<CPortChoice>& otherPorts, const AskCommSettings& ask,
+                     const ShowPortMessage& show) {
+    if (!strStartDevice.empty()) {
+        if (OpenPc88Line(port, strStartDevice, BAUD_9600, GetLineFraming())) {
+            return true;
+        }
+        show(GetPortFailureMessage(port));
+    }
+    for (;;) {
+        const std::optional<CCommChoice> choice = ask();
+        if (!choice.has_value()) {
+            return false;
+        }
+        if (OpenChosenPort(port, *choice, otherPorts)) {
+            return true;
+        }
+        show(GetPortFailureMessage(port));
+    }
+}

@@ -1,0 +1,117 @@
+// Drives a running veltrin.exe from another process of the same wine prefix,
+// for the end-to-end dump: e2e_gui_dump.py runs it between the steps it
+// takes on the Linux side.
+//
+// drive_veltrin send          the loader sent; returns when its progress has closed
+// drive_veltrin receive ROW   family ROW of the ROM selection, all its files;
+//                             prints the message that ends the receive and
+//                             closes the application
+#include "res/Resource.h"
+
+#include "win32/Windows.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr auto PATIENCE = std::chrono::seconds(300);
+
+struct CSearch {
+    const wchar_t* pszClass;
+    const wchar_t* pszCaption;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam) {
+    auto* pSearch = reinterpret_cast<CSearch*>(lParam);
+    wchar_t szClass[64] = {};
+    wchar_t szCaption[256] = {};
+    GetClassNameW(hWnd, szClass, 64);
+    GetWindowTextW(hWnd, szCaption, 256);
+    if (IsWindowVisible(hWnd) && std::wstring(szClass) == pSearch->pszClass &&
+        std::wstring(szCaption) == pSearch->pszCaption) {
+        pSearch->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindTopWindow(const wchar_t* pszClass, const wchar_t* pszCaption) {
+    CSearch search{pszClass, pszCaption, nullptr};
+    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+[[noreturn]] void Fail(const char* pszWhat) {
+    std::fprintf(stderr, "drive_veltrin: %s\n", pszWhat);
+    std::exit(1);
+}
+
+HWND WaitFor(const wchar_t* pszClass, const wchar_t* pszCaption, const char* pszWhat) {
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        if (HWND hWnd = FindTopWindow(pszClass, pszCaption); hWnd != nullptr) {
+            return hWnd;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            Fail(pszWhat);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void WaitGone(HWND hWnd, const char* pszWhat) {
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    while (IsWindow(hWnd) && IsWindowVisible(hWnd)) {
+        if (std::chrono::steady_clock::now() > end) {
+            Fail(pszWhat);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Fail("usage: drive_veltrin send | receive ROW");
+    }
+    HWND hFrame = WaitFor(L"VeltrinFrame", L"Veltrin", "veltrin.exe's main window did not show");
+    const std::string strCommand = argv[1];
+    if (strCommand == "send") {
+        // Sent, not posted: the command returns once its modal progress has
+        // closed, however short the send was.
+        DWORD_PTR nResult = 0;
+        if (SendMessageTimeoutW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0, SMTO_NORMAL,
+                                static_cast<UINT>(std::chrono::milliseconds(PATIENCE).count()),
+                                &nResult) == 0) {
+            Fail("the send did not end");
+        }
+        return 0;
+    }
+    if (strCommand == "receive" && argc == 3) {
+        PostMessageW(hFrame, WM_COMMAND, ID_RECEIVE_ROM, 0);
+        HWND hDlg = WaitFor(L"#32770", L"ROMの読み出し", "no ROM selection");
+        const int nRow = std::atoi(argv[2]);
+        HWND hKinds = GetDlgItem(hDlg, IDC_KIND_LIST);
+        SendMessageW(hKinds, LB_SETCURSEL, static_cast<WPARAM>(nRow), 0);
+        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDC_KIND_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(hKinds));
+        PostMessageW(GetDlgItem(hDlg, IDOK), BM_CLICK, 0, 0);
+        HWND hBox = WaitFor(L"#32770", L"Veltrin", "the receive did not end");
+        wchar_t szText[512] = {};
+        GetDlgItemTextW(hBox, 0xFFFF, szText, 512);
+        char szUtf8[1024] = {};
+        WideCharToMultiByte(CP_UTF8, 0, szText, -1, szUtf8, sizeof szUtf8, nullptr, nullptr);
+        std::printf("%s\n", szUtf8);
+        PostMessageW(GetDlgItem(hBox, IDOK), BM_CLICK, 0, 0);
+        WaitGone(hBox, "the message did not close");
+        PostMessageW(hFrame, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    Fail("usage: drive_veltrin send | receive ROW");
+}

@@ -1,0 +1,512 @@
+// The Win32 desktop application, driven through its real windows as a user
+// would: start-up and the settings dialog, the loader send with its
+// progress, the ROM selection, the map and the modeless receive progress,
+// cancel, the messages of a transfer's end and the About box. The same
+// behaviours the Qt form's tests (tests/app/) check.
+
+#include "GuiDriverWin32.h"
+#include "app/MainFrameWin32.h"
+#include "app/VeltrinAppWin32.h"
+#include "loader/LoaderProgram.h"
+#include "res/Resource.h"
+#include "rom/VeltrinDoc.h"
+#include "serial/SerialLine.h"
+#include "tests/support/ProtocolText.h"
+#include "tests/support/ScriptedSerialPort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TransferFailureCases.h"
+#include "transfer/VeltrinViewWin32.h"
+
+#include <commctrl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+const std::wstring SETTINGS = L"通信パラメータの設定";
+const std::wstring ROM_SELECT = L"ROMの読み出し";
+const std::wstring SEND_PROGRESS = L"プログラム送信";
+const std::wstring RECEIVE_PROGRESS = L"データ送信";
+const std::wstring ABOUT = L"バージョン情報(Veltrin)";
+const std::wstring MESSAGE = L"Veltrin"; // a message box's caption, as the main window's
+
+constexpr COLORREF GREY = RGB(192, 192, 192);
+constexpr COLORREF YELLOW = RGB(255, 255, 0);
+constexpr COLORREF GREEN = RGB(0, 255, 0);
+
+// A scripted port whose queue of unsent bytes the test sets.
+class CQueuedPort : public CScriptedSerialPort {
+public:
+    int GetSendCount() override { return m_nQueued; }
+    void ClearSendBuffer() override {
+        m_nQueued = 0;
+        m_bCleared = true;
+    }
+    std::atomic<int> m_nQueued = 0;
+    std::atomic<bool> m_bCleared = false;
+};
+
+// The application over a scripted port, writing into a fresh directory,
+// started with arguments while a script drives it.
+struct CGuiRig {
+    CGuiRig() {
+        auto pPort = std::make_unique<CQueuedPort>();
+        m_pPort = pPort.get();
+        m_pApp = std::make_unique<CVeltrinApp>(std::move(pPort));
+    }
+
+    // Start-up, then the message loop if it started; the script ends it.
+    void Run(const std::vector<std::wstring>& arguments, const std::function<void()>& script) {
+        m_driver.Drive(
+            [&] {
+                m_bStarted = m_pApp->InitInstance(arguments);
+                if (m_bStarted) {
+                    m_pApp->GetView()->GetDocument().SetOutputDirectory(m_dir.Path());
+                    m_pApp->Run();
+                }
+            },
+            script);
+    }
+
+    HWND Frame() const { return m_pApp->GetMainWnd()->GetSafeHwnd(); }
+    HWND View() const { return m_pApp->GetView()->GetSafeHwnd(); }
+    // The main window once it is shown.
+    HWND WaitForFrame() { return m_driver.WaitForWindow(L"VeltrinFrame", L"Veltrin"); }
+    void Close() { PostMessageW(Frame(), WM_CLOSE, 0, 0); }
+
+    bool IsMenuItemEnabled(int nId) const {
+        return (GetMenuState(GetMenu(Frame()), static_cast<UINT>(nId), MF_BYCOMMAND) & MF_GRAYED) ==
+               0;
+    }
+    bool AreTransferCommandsEnabled() {
+        HWND hToolBar = m_pApp->GetMainWnd()->GetToolBar();
+        const auto button = [hToolBar](int nId) {
+            return SendMessageW(hToolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(nId), 0) != 0;
+        };
+        const bool bSend = IsMenuItemEnabled(ID_SEND_PROGRAM) && button(ID_SEND_PROGRAM);
+        const bool bReceive = IsMenuItemEnabled(ID_RECEIVE_ROM) && button(ID_RECEIVE_ROM);
+        m_driver.Check(bSend == bReceive, "the two transfer commands disagree");
+        return bSend && bReceive;
+    }
+    // The colour of the view's pixel (x, y) once it has painted.
+    COLORREF Pixel(int x, int y) {
+        COLORREF colour = CLR_INVALID;
+        m_driver.OnGuiThread([&] {
+            UpdateWindow(View());
+            HDC hDC = GetDC(View());
+            colour = GetPixel(hDC, x, y);
+            ReleaseDC(View(), hDC);
+        });
+        return colour;
+    }
+    void Arrive(const std::string& strBytes) {
+        m_driver.OnGuiThread([&] { m_pPort->Arrive(strBytes); });
+    }
+    std::string TakeSent() {
+        std::string strSent;
+        m_driver.OnGuiThread([&] { strSent = m_pPort->TakeSent(); });
+        return strSent;
+    }
+    // The message box's text once it shows; Enter dismisses it.
+    std::wstring TakeMessage() {
+        HWND hBox = m_driver.WaitForDialog(MESSAGE);
+        if (hBox == nullptr) {
+            return {};
+        }
+        const std::wstring strText = CGuiDriver::GetMessageText(hBox);
+        CGuiDriver::PressKey(GetDlgItem(hBox, IDOK), VK_RETURN);
+        m_driver.WaitUntilGone(hBox);
+        return strText;
+    }
+    // Opens the ROM selection and receives file nFile of family nKind alone;
+    // the receive progress dialog once it shows.
+    HWND StartReceive(int nKind, int nFile) {
+        CGuiDriver::Command(Frame(), ID_RECEIVE_ROM);
+        HWND hDlg = m_driver.WaitForDialog(ROM_SELECT);
+        if (hDlg == nullptr) {
+            return nullptr;
+        }
+        HWND hKinds = GetDlgItem(hDlg, IDC_KIND_LIST);
+        SendMessageW(hKinds, LB_SETCURSEL, static_cast<WPARAM>(nKind), 0);
+        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDC_KIND_LIST, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(hKinds));
+        HWND hFiles = GetDlgItem(hDlg, IDC_FILE_LIST);
+        SendMessageW(hFiles, LB_SETSEL, FALSE, -1);
+        SendMessageW(hFiles, LB_SETSEL, TRUE, nFile);
+        CGuiDriver::Click(hDlg, IDOK);
+        m_driver.WaitUntilGone(hDlg);
+        return m_driver.WaitForDialog(RECEIVE_PROGRESS);
+    }
+
+    CTempDir m_dir;
+    CGuiDriver m_driver;
+    CQueuedPort* m_pPort;
+    std::unique_ptr<CVeltrinApp> m_pApp;
+    bool m_bStarted = false;
+};
+
+// The settings dialog: port row nPort and speed row nBaud chosen, then OK.
+void ChooseSettings(CGuiDriver& driver, HWND hDlg, int nPort, int nBaud) {
+    SendDlgItemMessageW(hDlg, IDC_PORT, CB_SETCURSEL, static_cast<WPARAM>(nPort), 0);
+    SendDlgItemMessageW(hDlg, IDC_BAUD_RATE, CB_SETCURSEL, static_cast<WPARAM>(nBaud), 0);
+    CGuiDriver::Click(hDlg, IDOK);
+    driver.WaitUntilGone(hDlg);
+}
+
+} // namespace
+
+TEST(GuiWin32Test, StartUpAsksAgainUntilThePortOpens) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({false, true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({}, [&] {
+        HWND hFirst = d.WaitForDialog(SETTINGS);
+        if (hFirst == nullptr) {
+            return;
+        }
+        d.Check(SendDlgItemMessageW(hFirst, IDC_PORT, CB_GETCOUNT, 0, 0) >= 4, "four COM ports");
+        ChooseSettings(d, hFirst, 1, 3);
+        d.Check(rig.TakeMessage() ==
+                    L"指定されたポートは使えまへんがな(;_;)\nCOM2: No such file or directory",
+                "the port's failure is named");
+        HWND hDlg = d.WaitForDialog(SETTINGS);
+        if (hDlg == nullptr) {
+            return;
+        }
+        // A fresh dialog: the first one's choice is not remembered.
+        d.Check(CGuiDriver::GetItemText(hDlg, IDC_PORT) == L"COM1", "starts at COM1");
+        d.Check(CGuiDriver::GetItemText(hDlg, IDC_BAUD_RATE) == L"9600", "starts at 9600");
+        ChooseSettings(d, hDlg, 2, 4);
+        if (rig.WaitForFrame() != nullptr) {
+            rig.Close();
+        }
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_TRUE(rig.m_bStarted);
+    ASSERT_EQ(rig.m_pPort->m_opens.size(), 2u);
+    EXPECT_EQ(rig.m_pPort->m_opens[0].nPort, 2);
+    EXPECT_EQ(rig.m_pPort->m_opens[1].nPort, 3);
+    EXPECT_EQ(rig.m_pPort->m_opens[1].baudRate, BAUD_19200);
+    EXPECT_EQ(rig.m_pPort->m_opens[1].dataBits, DATABITS_7);
+    EXPECT_TRUE(rig.m_pPort->m_opens[1].bXonXoff);
+}
+
+TEST(GuiWin32Test, EscAtStartEndsWithoutAMessageOrAWindow) {
+    CGuiRig rig;
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({}, [&] {
+        HWND hDlg = d.WaitForDialog(SETTINGS);
+        if (hDlg != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_ESCAPE);
+            d.WaitUntilGone(hDlg);
+        }
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_FALSE(rig.m_bStarted);
+    EXPECT_EQ(rig.m_pApp->GetExitCode(), 0);
+    EXPECT_TRUE(rig.m_pPort->m_opens.empty());
+}
+
+TEST(GuiWin32Test, DeviceOnTheCommandLineOpensWithoutAsking) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM7"}, [&] {
+        if (rig.WaitForFrame() != nullptr) {
+            rig.Close();
+        }
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    ASSERT_EQ(rig.m_pPort->m_opens.size(), 1u);
+    EXPECT_EQ(rig.m_pPort->m_opens[0].strDevice, "COM7");
+    EXPECT_EQ(rig.m_pPort->m_opens[0].baudRate, BAUD_9600);
+}
+
+// Arguments that end the program before any window, with their exit codes.
+TEST(GuiWin32Test, CommandLinesThatEndAtOnce) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        int nExitCode;
+    } cases[] = {
+        {{L"--simulate"}, 1},       // no virtual PC-8801 on Windows
+        {{L"--no-such-option"}, 2}, // a usage error
+        {{L"--device"}, 2},         // its value missing
+        {{L"COM1"}, 2},             // no positional arguments
+        {{L"--version"}, 0},
+    };
+    for (const auto& c : cases) {
+        CGuiRig rig;
+        rig.Run(c.arguments, [] {});
+        EXPECT_FALSE(rig.m_bStarted) << CGuiDriver::Narrow(c.arguments[0]);
+        EXPECT_EQ(rig.m_pApp->GetExitCode(), c.nExitCode) << CGuiDriver::Narrow(c.arguments[0]);
+        EXPECT_TRUE(rig.m_pPort->m_opens.empty());
+    }
+}
+
+TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    const int nLength = GetLoaderSendLength(GetLoaderText());
+    rig.m_pPort->m_nQueued = nLength;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
+        if (hDlg == nullptr) {
+            return;
+        }
+        HWND hBar = GetDlgItem(hDlg, IDC_PROGRESS);
+        rig.m_pPort->m_nQueued = nLength / 2;
+        d.Check(CGuiDriver::WaitUntil([&] { return SendMessageW(hBar, PBM_GETPOS, 0, 0) == 50; }),
+                "half gone shows 50 %");
+        rig.m_pPort->m_nQueued = 0;
+        d.WaitUntilGone(hDlg);
+        d.Check(rig.TakeSent() ==
+                    std::string(GetLoaderText().substr(0, static_cast<std::size_t>(nLength))),
+                "the loader text went to the port");
+        d.Check(!rig.m_pPort->m_bCleared, "nothing dropped");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, EscOnTheSendProgressDropsTheRestOfTheQueue) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.m_pPort->m_nQueued = 1000;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
+        if (hDlg == nullptr) {
+            return;
+        }
+        CGuiDriver::PressKey(GetDlgItem(hDlg, IDCANCEL), VK_ESCAPE);
+        d.WaitUntilGone(hDlg);
+        d.Check(rig.m_pPort->m_bCleared, "the queue was dropped");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, RomSelectionOpensWithM88AndAllItsFilesSelected) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_RECEIVE_ROM);
+        HWND hDlg = d.WaitForDialog(ROM_SELECT);
+        if (hDlg == nullptr) {
+            return;
+        }
+        HWND hKinds = GetDlgItem(hDlg, IDC_KIND_LIST);
+        HWND hFiles = GetDlgItem(hDlg, IDC_FILE_LIST);
+        d.Check(SendMessageW(hKinds, LB_GETCOUNT, 0, 0) == 3, "three families");
+        d.Check(SendMessageW(hKinds, LB_GETCURSEL, 0, 0) == 0, "M88 chosen");
+        const LRESULT nFiles = SendMessageW(hFiles, LB_GETCOUNT, 0, 0);
+        d.Check(nFiles == 9, "M88's nine files");
+        d.Check(SendMessageW(hFiles, LB_GETSELCOUNT, 0, 0) == nFiles, "all selected");
+        // Esc cancels: nothing requested.
+        CGuiDriver::PressKey(hFiles, VK_ESCAPE);
+        d.WaitUntilGone(hDlg);
+        d.Check(rig.TakeSent().empty(), "nothing requested");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// Yellow when requested, green when stored, grey again after Cancel; the
+// commands are disabled exactly while the receive runs.
+TEST(GuiWin32Test, ReceiveShowsProgressAndTheMapAndCancels) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { MoveWindow(rig.View(), 0, 0, 800, 600, TRUE); });
+        // With a 14-pixel font at 800 x 600: R = 35, C = 88; area 0's cells at (8, 30).
+        const auto cell = [](int nArea, int i) {
+            return POINT{nArea * 88 + 8 + 2, 30 + i * 35 + 2};
+        };
+        d.Check(rig.AreTransferCommandsEnabled(), "commands enabled while idle");
+        HWND hProgress = rig.StartReceive(0, 0);
+        if (hProgress == nullptr) {
+            return;
+        }
+        d.Check(!rig.AreTransferCommandsEnabled(), "commands disabled while receiving");
+        d.Check(rig.TakeSent() == "ROM:0000\r\n", "first block requested");
+        for (int i = 0; i < 4; ++i) {
+            d.Check(rig.Pixel(cell(0, i).x, cell(0, i).y) == YELLOW, "awaited cells are yellow");
+        }
+        d.Check(rig.Pixel(cell(1, 0).x, cell(1, 0).y) == GREY, "other cells grey");
+
+        rig.Arrive(BlockText(0x0000));
+        d.Check(
+            CGuiDriver::WaitUntil([&] { return rig.Pixel(cell(0, 0).x, cell(0, 0).y) == GREEN; }),
+            "a stored block is green");
+        d.Check(rig.TakeSent() == "ROM:0001\r\n", "next block requested");
+        d.Check(SendDlgItemMessageW(hProgress, IDC_PROGRESS, PBM_GETPOS, 0, 0) == 25, "a quarter");
+
+        CGuiDriver::Click(hProgress, IDCANCEL);
+        d.WaitUntilGone(hProgress);
+        d.Check(rig.TakeSent() == "ABORT\r\n", "ABORT sent");
+        d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+        d.Check(rig.Pixel(cell(0, 0).x, cell(0, 0).y) == GREEN, "the block is kept");
+        d.Check(rig.Pixel(cell(0, 1).x, cell(0, 1).y) == GREY, "no longer awaited");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, CompletedReceiveWritesTheFileAndSaysSo) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr || rig.StartReceive(0, 0) == nullptr) {
+            return;
+        }
+        for (RomBlockCode code = 0x0000; code < 0x0004; ++code) {
+            rig.Arrive(BlockText(code));
+        }
+        d.Check(rig.TakeMessage() == L"ROMの読み込みが完了したでおさる", "completion message");
+        d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_EQ(std::filesystem::file_size(rig.m_dir.Path() / "N88.ROM"), 32768u);
+}
+
+// Each failure of a running transfer: its message, "ABORT" out, and the commands back.
+TEST(GuiWin32Test, FailuresOfATransferAreShown) {
+    for (const CTransferFailureCase& c : GetTransferFailureCases()) {
+        CGuiRig rig;
+        rig.m_pPort->ScriptOpens({true});
+        CGuiDriver& d = rig.m_driver;
+        rig.Run({L"--device", L"COM1"}, [&] {
+            HWND hProgress = nullptr;
+            if (rig.WaitForFrame() == nullptr || (hProgress = rig.StartReceive(1, 1)) == nullptr) {
+                return;
+            }
+            d.Check(rig.TakeSent() == "ROM:0700\r\n", "PC88.FNT's block requested");
+            rig.Arrive(c.strAnswer);
+            const std::wstring strMessage = rig.TakeMessage();
+            d.Check(CGuiDriver::Narrow(strMessage) == c.pszMessage,
+                    "message: " + CGuiDriver::Narrow(strMessage));
+            d.Check(rig.TakeSent() == "ABORT\r\n", "ABORT sent");
+            d.Check(!IsWindow(hProgress), "progress closed");
+            d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+            rig.Close();
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty()) << c.pszName;
+        EXPECT_FALSE(std::filesystem::exists(rig.m_dir.Path() / "PC88.FNT")) << c.pszName;
+    }
+}
+
+TEST(GuiWin32Test, ALostDeviceIsReported) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        HWND hProgress = nullptr;
+        if (rig.WaitForFrame() == nullptr || (hProgress = rig.StartReceive(0, 0)) == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { rig.m_pPort->Fail("COM1: the device has been unplugged"); });
+        const std::wstring strMessage = rig.TakeMessage();
+        d.Check(strMessage ==
+                    L"エラー：ポートが使えなくなったでおさる\nCOM1: the device has been unplugged",
+                "message: " + CGuiDriver::Narrow(strMessage));
+        d.Check(!IsWindow(hProgress), "progress closed");
+        d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, AboutShowsTheVersionOfTheBuildAndEnterCloses) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_APP_ABOUT);
+        HWND hDlg = d.WaitForDialog(ABOUT);
+        if (hDlg == nullptr) {
+            return;
+        }
+        d.Check(CGuiDriver::GetItemText(hDlg, IDC_VERSION) == L"Veltrin Ver. 1, 0, 1",
+                "version: " + CGuiDriver::Narrow(CGuiDriver::GetItemText(hDlg, IDC_VERSION)));
+        CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_RETURN);
+        d.WaitUntilGone(hDlg);
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, MenuHoldsTheCommandsWithTheirMnemonics) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    std::vector<std::wstring> menus;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        HMENU hMenu = GetMenu(rig.Frame());
+        for (int i = 0; i < GetMenuItemCount(hMenu); ++i) {
+            wchar_t szText[64] = {};
+            GetMenuStringW(hMenu, static_cast<UINT>(i), szText, 64, MF_BYPOSITION);
+            menus.push_back(szText);
+        }
+        wchar_t szItem[64] = {};
+        GetMenuStringW(hMenu, ID_RECEIVE_ROM, szItem, 64, MF_BYCOMMAND);
+        menus.push_back(szItem);
+        rig.Close();
+    });
+    EXPECT_THAT(rig.m_driver.GetFailures(), IsEmpty());
+    EXPECT_THAT(menus, ElementsAre(L"ファイル(&F)", L"送受信(&S)", L"表示(&V)", L"ヘルプ(&H)",
+                                   L"ROMの受信(&R)..."));
+}
+
+// Alt+S opens "送受信(&S)", then R its "ROMの受信(&R)...", as the keyboard gives them.
+TEST(GuiWin32Test, MnemonicsReachTheRomSelection) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        constexpr LPARAM ALT_DOWN = 0x20000001;
+        PostMessageW(rig.Frame(), WM_SYSKEYDOWN, 'S', ALT_DOWN);
+        PostMessageW(rig.Frame(), WM_SYSKEYUP, 'S', static_cast<LPARAM>(0xE0000001u));
+        CGuiDriver::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+        PostMessageW(rig.Frame(), WM_KEYDOWN, 'R', 1);
+        PostMessageW(rig.Frame(), WM_KEYUP, 'R', static_cast<LPARAM>(0xC0000001u));
+        HWND hDlg = d.WaitForDialog(ROM_SELECT);
+        if (hDlg != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_ESCAPE);
+            d.WaitUntilGone(hDlg);
+        }
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}

@@ -1,0 +1,174 @@
+// The screenshot tour of the Win32 desktop application: runs it on a
+// scripted port (Windows has no virtual PC-8801), drives each window as the
+// GUI test does, and saves the screen's pixels under it as a BMP file in the
+// folder given; scripts/screenshots --windows turns them into PNG.
+//
+// veltrin_screenshots FOLDER
+
+#include "app/MainFrameWin32.h"
+#include "app/VeltrinAppWin32.h"
+#include "res/Resource.h"
+#include "rom/VeltrinDoc.h"
+#include "tests/support/ProtocolText.h"
+#include "tests/support/ScriptedSerialPort.h"
+#include "tests/windows/GuiDriverWin32.h"
+#include "transfer/VeltrinViewWin32.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_outDir;
+
+// A port whose queue the tour sets, so that the send progress stays up.
+class CTourPort : public CScriptedSerialPort {
+public:
+    int GetSendCount() override { return m_nQueued; }
+    std::atomic<int> m_nQueued = 0;
+};
+
+// The screen's pixels under the given windows, as a 24-bit BMP file.
+void Shoot(const char* pszName, std::initializer_list<HWND> windows) {
+    RECT area{};
+    bool bFirst = true;
+    for (HWND hWnd : windows) {
+        RECT rc{};
+        GetWindowRect(hWnd, &rc);
+        if (bFirst) {
+            area = rc;
+            bFirst = false;
+        } else {
+            UnionRect(&area, &area, &rc);
+        }
+    }
+    // Let the windows finish painting first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int nWidth = area.right - area.left;
+    const int nHeight = area.bottom - area.top;
+    HDC hScreen = GetDC(nullptr);
+    HDC hMem = CreateCompatibleDC(hScreen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = nWidth;
+    info.bmiHeader.biHeight = nHeight; // bottom row first, as BMP files keep them
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hMem, hBitmap);
+    BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto nStride = static_cast<DWORD>((nWidth * 3 + 3) & ~3);
+    const DWORD nImageSize = nStride * static_cast<DWORD>(nHeight);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42; // "BM"
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + nImageSize;
+    std::ofstream file(g_outDir / (std::string(pszName) + ".bmp"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    file.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    file.write(static_cast<const char*>(pBits), nImageSize);
+    SelectObject(hMem, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMem);
+    ReleaseDC(nullptr, hScreen);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: veltrin_screenshots FOLDER\n");
+        return 2;
+    }
+    g_outDir = argv[1];
+    auto pPort = std::make_unique<CTourPort>();
+    CTourPort& port = *pPort;
+    port.ScriptOpens({false, true});
+    CVeltrinApp app(std::move(pPort));
+    CGuiDriver d;
+    HWND hFrame = nullptr;
+    HWND hView = nullptr;
+    d.Drive(
+        [&] {
+            if (app.InitInstance({L"--device", L"COM9"})) {
+                app.GetView()->GetDocument().SetOutputDirectory(g_outDir);
+                hFrame = app.GetMainWnd()->GetSafeHwnd();
+                hView = app.GetView()->GetSafeHwnd();
+                app.Run();
+            }
+        },
+        [&] {
+            HWND hBox = d.WaitForDialog(L"Veltrin");
+            if (hBox == nullptr) {
+                return;
+            }
+            Shoot("1-port-unusable", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            HWND hDlg = d.WaitForDialog(L"通信パラメータの設定");
+            if (hDlg == nullptr) {
+                return;
+            }
+            Shoot("2-comm-settings", {hDlg});
+            CGuiDriver::Click(hDlg, IDOK);
+            if (d.WaitForWindow(L"VeltrinFrame", L"Veltrin") == nullptr) {
+                return;
+            }
+            Shoot("3-main-window", {hFrame});
+
+            port.m_nQueued = 100;
+            CGuiDriver::Command(hFrame, ID_SEND_PROGRAM);
+            if ((hDlg = d.WaitForDialog(L"プログラム送信")) == nullptr) {
+                return;
+            }
+            Shoot("4-program-send", {hDlg});
+            port.m_nQueued = 0;
+            d.WaitUntilGone(hDlg);
+
+            CGuiDriver::Command(hFrame, ID_RECEIVE_ROM);
+            if ((hDlg = d.WaitForDialog(L"ROMの読み出し")) == nullptr) {
+                return;
+            }
+            Shoot("5-rom-select", {hDlg});
+            HWND hFiles = GetDlgItem(hDlg, IDC_FILE_LIST);
+            SendMessageW(hFiles, LB_SETSEL, FALSE, -1);
+            SendMessageW(hFiles, LB_SETSEL, TRUE, 0); // "N88.ROM": four blocks
+            CGuiDriver::Click(hDlg, IDOK);
+            HWND hProgress = d.WaitForDialog(L"データ送信");
+            if (hProgress == nullptr) {
+                return;
+            }
+            for (RomBlockCode code = 0x0000; code < 0x0002; ++code) {
+                d.OnGuiThread([&] { port.Arrive(BlockText(code)); });
+            }
+            d.OnGuiThread([&] { UpdateWindow(hView); });
+            Shoot("6-receiving", {hFrame, hProgress});
+            for (RomBlockCode code = 0x0002; code < 0x0004; ++code) {
+                d.OnGuiThread([&] { port.Arrive(BlockText(code)); });
+            }
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("7-receive-complete", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
+
+            CGuiDriver::Command(hFrame, ID_APP_ABOUT);
+            if ((hDlg = d.WaitForDialog(L"バージョン情報(Veltrin)")) == nullptr) {
+                return;
+            }
+            Shoot("8-about", {hDlg});
+            CGuiDriver::Click(hDlg, IDOK);
+            d.WaitUntilGone(hDlg);
+            PostMessageW(hFrame, WM_CLOSE, 0, 0);
+        });
+    for (const std::string& strFailure : d.GetFailures()) {
+        std::fprintf(stderr, "veltrin_screenshots: %s\n", strFailure.c_str());
+    }
+    return d.GetFailures().empty() ? 0 : 1;
+}
