@@ -1,7 +1,7 @@
 #include "app/VeltrinAppWin32.h"
 
 #include "app/MainFrameWin32.h"
-#include "cli/TracingSerialPort.h"
+#include "transfer/TracingSerialPort.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"

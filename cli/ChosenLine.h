@@ -7,7 +7,7 @@
 #include "cli/EventLoop.h"
 #include "cli/ExitCode.h"
 #include "cli/SimulatedLine.h"
-#include "cli/TracingSerialPort.h"
+#include "transfer/TracingSerialPort.h"
 #include "serial/SerialPort.h"
 #include "transfer/LineTrace.h"
 

@@ -74,19 +74,28 @@ std::string OfferedSpeedsText() {
     return strSpeeds;
 }
 
-const CLI::Validator OFFERED_SPEED(
-    [](std::string& strValue) -> std::string {
-        int nBaud = 0;
-        const char* pEnd = strValue.data() + strValue.size();
-        const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, nBaud);
-        const std::vector<int> speeds = GetOfferedBitRates();
-        if (error != std::errc() || pStop != pEnd ||
-            std::find(speeds.begin(), speeds.end(), nBaud) == speeds.end()) {
-            return strValue + " is not a speed offered; give " + OfferedSpeedsText() + " (bit/s)";
-        }
-        return {};
-    },
-    "");
+// --baud: one of the offered speeds, shown in the help as "{1200,...}" like
+// any other fixed choice, and a refusal that names them all.
+CLI::Validator MakeOfferedSpeedCheck() {
+    std::string strChoices;
+    for (const int nSpeed : GetOfferedBitRates()) {
+        strChoices += (strChoices.empty() ? "{" : ",") + std::to_string(nSpeed);
+    }
+    return CLI::Validator(
+        [](std::string& strValue) -> std::string {
+            int nBaud = 0;
+            const char* pEnd = strValue.data() + strValue.size();
+            const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, nBaud);
+            const std::vector<int> speeds = GetOfferedBitRates();
+            if (error != std::errc() || pStop != pEnd ||
+                std::find(speeds.begin(), speeds.end(), nBaud) == speeds.end()) {
+                return strValue + " is not a speed offered; give " + OfferedSpeedsText() +
+                       " (bit/s)";
+            }
+            return {};
+        },
+        strChoices + "}");
+}
 
 // The time the longest line of the loader (a data line with its CR LF)
 // takes at nBaud, a character being 9 bits on the wire (7N1): a shorter
@@ -150,7 +159,7 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
         command
             .add_option("--baud", line.nBaud,
                         "line speed, as set on the PC-8801 (with --simulate: pace the line)")
-            ->check(OFFERED_SPEED)
+            ->check(MakeOfferedSpeedCheck())
             ->capture_default_str();
     AddPathOption(command, "--roms", line.romsDir,
                   "folder of image files the virtual PC-8801 serves")

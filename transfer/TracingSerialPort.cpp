@@ -1,4 +1,4 @@
-#include "cli/TracingSerialPort.h"
+#include "transfer/TracingSerialPort.h"
 
 void CTracingSerialPort::Receive(ByteVector& out) {
     CSerialPort::Receive(out);
