@@ -1,11 +1,11 @@
 #include "app/VeltrinAppWin32.h"
 
 #include "app/MainFrameWin32.h"
-#include "transfer/TracingSerialPort.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
 #include "transfer/LineTrace.h"
+#include "transfer/TracingSerialPort.h"
 #include "transfer/VeltrinViewWin32.h"
 #include "win32/WinText.h"
 

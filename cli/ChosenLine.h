@@ -7,9 +7,9 @@
 #include "cli/EventLoop.h"
 #include "cli/ExitCode.h"
 #include "cli/SimulatedLine.h"
-#include "transfer/TracingSerialPort.h"
 #include "serial/SerialPort.h"
 #include "transfer/LineTrace.h"
+#include "transfer/TracingSerialPort.h"
 
 #include <optional>
 #include <string>
