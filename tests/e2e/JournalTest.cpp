@@ -130,6 +130,23 @@ protected:
                   BLOCK_JOURNAL_HEADER_SIZE + 8 * BLOCK_JOURNAL_ENTRY_SIZE);
     }
 
+    // The progress counts a block once its data lines are in, before its
+    // checksum line: the journal shows when it was stored.
+    void WaitForJournalEntries(std::uintmax_t nEntries) {
+        const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+        const auto deadline = std::chrono::steady_clock::now() + E2E_PATIENCE;
+        for (;;) {
+            std::error_code error;
+            const std::uintmax_t nSize = std::filesystem::file_size(journal, error);
+            if ((!error &&
+                 nSize >= BLOCK_JOURNAL_HEADER_SIZE + nEntries * BLOCK_JOURNAL_ENTRY_SIZE) ||
+                std::chrono::steady_clock::now() > deadline) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     CTempDir m_out;
     std::optional<CChildProcess> m_cli;
 };
@@ -169,6 +186,9 @@ TEST_P(JournalCutTest, IsResumedAskingOnlyForTheMissingBlocks) {
         StartCli(args);
         if (row.nHow != CutShort::Vanish) {
             ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+            if (row.nHow == CutShort::CtrlC) {
+                WaitForJournalEntries(3);
+            }
             m_cli->Signal(row.nHow == CutShort::CtrlC ? SIGINT : SIGKILL);
         }
         EXPECT_EQ(m_cli->Wait(), row.nStatus) << m_cli->Err();
@@ -327,12 +347,7 @@ TEST_F(JournalTest, ASecondRunIntoTheFolderIsRefusedWhileTheFirstRuns) {
     ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
     // Blocks 0000 to 0002 are kept; the machine has stopped in block 0003.
     const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
-    const auto deadline = std::chrono::steady_clock::now() + E2E_PATIENCE;
-    while (std::filesystem::file_size(journal) <
-               BLOCK_JOURNAL_HEADER_SIZE + 3 * BLOCK_JOURNAL_ENTRY_SIZE &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitForJournalEntries(3);
     const ByteVector journalBefore = ReadFileBytes(journal);
 
     const std::string strDir = m_out.Path().string();
