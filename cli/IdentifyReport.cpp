@@ -1,6 +1,6 @@
 #include "cli/IdentifyReport.h"
 
-#include "cli/FileDigest.h"
+#include "dump/FileDigest.h"
 #include "rom/DumpSanity.h"
 
 #include <algorithm>

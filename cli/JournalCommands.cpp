@@ -1,8 +1,8 @@
 #include "cli/JournalCommands.h"
 
 #include "cli/CliReceiver.h"
-#include "cli/FileDigest.h"
 #include "cli/OutputFolder.h"
+#include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
 #include "transfer/LineTrace.h"

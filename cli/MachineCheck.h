@@ -9,6 +9,7 @@
 #include "cli/ExitCode.h"
 #include "cli/ReceiveCommand.h"
 #include "cli/WaitClock.h"
+#include "dump/KeptBlock.h"
 #include "serial/SerialPort.h"
 
 #include <filesystem>
@@ -16,11 +17,6 @@
 
 // The data lines of each block compared: 256 of its 8192 bytes.
 inline constexpr int MACHINE_CHECK_DATA_LINES = 16;
-
-struct CKeptBlock {
-    RomBlockCode nCode = NO_BLOCK_CODE;
-    const ByteVector* pBytes = nullptr; // the journal's copy
-};
 
 // Receives the first MACHINE_CHECK_DATA_LINES data lines of each block (with
 // the job's retries, time-out and Ctrl-C), then stops it with "ABORT" and

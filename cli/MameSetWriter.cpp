@@ -1,6 +1,6 @@
 #include "cli/MameSetWriter.h"
 
-#include "cli/FileDigest.h"
+#include "dump/FileDigest.h"
 #include "rom/MameSet.h"
 #include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"

@@ -3,8 +3,8 @@
 #include "cli/CheckCommand.h"
 #include "cli/CliLine.h"
 #include "cli/CliReceiver.h"
-#include "cli/FileDigest.h"
 #include "cli/RetryBudget.h"
+#include "dump/FileDigest.h"
 #include "rom/Utf8Path.h"
 #include "transfer/LineProtocol.h"
 

@@ -4,8 +4,8 @@
 
 #include "cli/CliMain.h"
 #include "cli/CliOptions.h"
-#include "cli/FileDigest.h"
 #include "cli/IdentifyReport.h"
+#include "dump/FileDigest.h"
 #include "rom/RomFileSet.h"
 #include "tests/support/TempDir.h"
 

@@ -2,7 +2,7 @@
 // folder of images with the faults of a real machine gone wrong, and the
 // report after the receive names them; a MAME set comes out of a receive.
 
-#include "cli/FileDigest.h"
+#include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/ChildProcess.h"

@@ -1,6 +1,6 @@
-#include "cli/FileDigest.h"
+#include "dump/FileDigest.h"
 
-#include "cli/Sha1.h"
+#include "dump/Sha1.h"
 #include "rom/Utf8Path.h"
 
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "cli/Sha1.h"
+#include "dump/Sha1.h"
 
 #include <nettle/sha1.h>
 
