@@ -25,6 +25,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -460,6 +461,24 @@ TEST(GuiWin32Test, AboutShowsTheVersionOfTheBuildAndEnterCloses) {
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// Explorer shows a program's first group icon; the version block names the build.
+TEST(GuiWin32Test, ProgramFileCarriesTheIconAndTheVersion) {
+    HMODULE hExe = LoadLibraryExW(VELTRIN_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(hExe, nullptr) << GetLastError();
+    HRSRC hGroup = FindResourceW(hExe, MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON);
+    ASSERT_NE(hGroup, nullptr);
+    // The group's header, then one 14-byte entry per image: width, height, ...
+    const auto* pGroup = static_cast<const BYTE*>(LockResource(LoadResource(hExe, hGroup)));
+    const WORD nImages = *reinterpret_cast<const WORD*>(pGroup + 4);
+    std::vector<int> widths;
+    for (WORD i = 0; i < nImages; ++i) {
+        widths.push_back(pGroup[6 + 14 * i]);
+    }
+    EXPECT_THAT(widths, UnorderedElementsAre(16, 32));
+    EXPECT_NE(FindResourceW(hExe, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION), nullptr);
+    FreeLibrary(hExe);
 }
 
 TEST(GuiWin32Test, MenuHoldsTheCommandsWithTheirMnemonics) {
