@@ -20,8 +20,13 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 std::string DescribeMatch(const CMatchGroup& group) {
     std::string strLine = group.bFirst2Kb ? "first 2 KB: " : "";
-    strLine += group.bCarriedDiskRom ? "the disk ROM carried by" : group.strFile + " of";
-    strLine += " " + JoinNames(group.sets);
+    if (group.bCarriedDiskRom) {
+        strLine += "the disk ROM carried by ";
+    } else {
+        strLine += group.strFile;
+        strLine += " of ";
+    }
+    strLine += JoinNames(group.sets);
     if (!group.strModel.empty()) {
         strLine += " (" + group.strModel + ")";
     }

@@ -27,10 +27,20 @@ void CopyBlock(CVeltrinDoc& doc, RomBlockCode nFrom, RomBlockCode nTo) {
     doc.StoreBlock(nTo, ByteVector(doc.GetBlock(GetBlockArea(nFrom), GetBlockIndex(nFrom))));
 }
 
-// A warning's figures (its text aside), and the texts the text holds.
+// A warning's figures, as CDumpWarning holds them beside its text: the kind, the
+// area, the other area, the block, the byte value and the period.
+struct CFigures {
+    DumpWarningKind nKind;
+    RomArea nArea;
+    RomArea nOtherArea;
+    RomBlockCode nBlock;
+    std::uint8_t nValue;
+    std::size_t nPeriod;
+};
+
 struct CExpectedWarning {
-    CDumpWarning figures;
-    std::vector<const char*> texts;
+    CFigures figures;
+    std::vector<const char*> texts; // what the text holds
 };
 
 struct CSanityCase {
@@ -40,35 +50,36 @@ struct CSanityCase {
 };
 
 using enum DumpWarningKind;
+constexpr RomBlockCode NO_BLOCK = NO_BLOCK_CODE;
 
 TEST(DumpSanityTest, EachSignOfABadDumpIsNamed) {
     const CSanityCase cases[] = {
         {"a sound dump", [](CVeltrinDoc&) {}, {}},
         {"no level 2 kanji ROM",
          [](CVeltrinDoc& doc) { FillArea(doc, 8, 0xFF); },
-         {{{.nKind = NoLevel2Kanji, .nArea = 8, .nValue = 0xFF},
+         {{{NoLevel2Kanji, 8, 0, NO_BLOCK, 0xFF, 0},
            {"KANJI2 (blocks 0800-080F): every byte is FFh", "no level 2 kanji ROM",
             "KANJI2.ROM) are not usable"}}}},
         {"an N-BASIC area of zeros",
          [](CVeltrinDoc& doc) { FillArea(doc, 1, 0x00); },
-         {{{.nKind = SameByteArea, .nArea = 1, .nValue = 0x00},
+         {{{SameByteArea, 1, 0, NO_BLOCK, 0x00, 0},
            {"N (blocks 0100-0103): every byte is 00h", "not there"}}}},
         {"one blank block",
          [](CVeltrinDoc& doc) { FillBlock(doc, 0x0705, 0xFF); },
-         {{{.nKind = SameByteBlock, .nArea = 7, .nBlock = 0x0705, .nValue = 0xFF},
+         {{{SameByteBlock, 7, 0, 0x0705, 0xFF, 0},
            {"KANJI1 block 5 (0705): every byte is FFh", "not selected"}}}},
         {"a bank of FF",
          [](CVeltrinDoc& doc) { FillBlock(doc, 0x0400, 0xFF); },
-         {{{.nKind = SameByteArea, .nArea = 4, .nValue = 0xFF},
+         {{{SameByteArea, 4, 0, NO_BLOCK, 0xFF, 0},
            {"IE2 (0400): every byte is FFh", "bank was not selected"}}}},
         {"identical banks",
          [](CVeltrinDoc& doc) {
              CopyBlock(doc, 0x0200, 0x0300);
              CopyBlock(doc, 0x0300, 0x0500);
          },
-         {{{.nKind = IdenticalBanks, .nArea = 3, .nOtherArea = 2},
+         {{{IdenticalBanks, 3, 2, NO_BLOCK, 0, 0},
            {"IE1 (0300) is identical to IE0 (0200)", "bank switching"}},
-          {{.nKind = IdenticalBanks, .nArea = 5, .nOtherArea = 2},
+          {{IdenticalBanks, 5, 2, NO_BLOCK, 0, 0},
            {"IE3 (0500) is identical to IE0 (0200)", "bank switching"}}}},
         {"mirrored kanji halves",
          [](CVeltrinDoc& doc) {
@@ -76,7 +87,7 @@ TEST(DumpSanityTest, EachSignOfABadDumpIsNamed) {
                  CopyBlock(doc, MakeBlockCode(7, i), MakeBlockCode(7, i + 8));
              }
          },
-         {{{.nKind = Mirrored, .nArea = 7, .nPeriod = 0x10000},
+         {{{Mirrored, 7, 0, NO_BLOCK, 0, 0x10000},
            {"KANJI1 (blocks 0700-070F): repeats every 64 KB", "blocks 8-15 repeat blocks 0-7",
             "address line"}}}},
         {"a 2 KB disk ROM mirrored",
@@ -87,7 +98,7 @@ TEST(DumpSanityTest, EachSignOfABadDumpIsNamed) {
              }
              doc.StoreBlock(0x0600, block);
          },
-         {{{.nKind = Mirrored, .nArea = 6, .nPeriod = 0x800},
+         {{{Mirrored, 6, 0, NO_BLOCK, 0, 0x800},
            {"SUB (0600): repeats every 2 KB", "smaller ROM mirrored"}}}},
         {"N88 = N-BASIC",
          [](CVeltrinDoc& doc) {
@@ -95,7 +106,7 @@ TEST(DumpSanityTest, EachSignOfABadDumpIsNamed) {
                  CopyBlock(doc, MakeBlockCode(0, i), MakeBlockCode(1, i));
              }
          },
-         {{{.nKind = IdenticalBasics, .nArea = 1, .nOtherArea = 0},
+         {{{IdenticalBasics, 1, 0, NO_BLOCK, 0, 0},
            {"N88 (blocks 0000-0003) and N (blocks 0100-0103) are identical",
             "N88-BASIC and N-BASIC"}}}},
     };
@@ -106,7 +117,7 @@ TEST(DumpSanityTest, EachSignOfABadDumpIsNamed) {
         const std::vector<CDumpWarning> warnings = CheckDumpSanity(doc);
         ASSERT_EQ(warnings.size(), c.expected.size()) << c.pszName;
         for (std::size_t i = 0; i < warnings.size(); ++i) {
-            const CDumpWarning& want = c.expected[i].figures;
+            const CFigures& want = c.expected[i].figures;
             const CDumpWarning& got = warnings[i];
             EXPECT_EQ(got.nKind, want.nKind) << c.pszName;
             EXPECT_EQ(got.nArea, want.nArea) << c.pszName;
