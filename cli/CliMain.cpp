@@ -7,13 +7,14 @@
 #include "cli/Console.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/JournalCommands.h"
+#include "cli/JournalEventText.h"
 #include "cli/LoaderCommands.h"
 #include "cli/MachineCheck.h"
 #include "cli/MameReceive.h"
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
-#include "cli/ReceiveJournal.h"
+#include "dump/ReceiveJournal.h"
 #include "rom/VeltrinDoc.h"
 
 #include <ostream>
@@ -64,7 +65,9 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChose
     if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, options.outDir, console)) {
         return *nLocked;
     }
-    CReceiveJournal journal(options.outDir, console);
+    CReceiveJournal journal(options.outDir, [&console](const CJournalEvent& event) {
+        console.Message(DescribeJournalEvent(event));
+    });
     if (!journal.Open(options.bFresh)) {
         return ExitCode::File;
     }

@@ -1,8 +1,10 @@
 #include "cli/IdentifyCommand.h"
 
-#include "cli/DumpImages.h"
+#include "cli/CliReceiver.h"
 #include "cli/IdentifyReport.h"
-#include "cli/MameSetWriter.h"
+#include "cli/MameSetReport.h"
+#include "dump/DumpImages.h"
+#include "dump/MameSetWriter.h"
 #include "rom/KnownRomTable.h"
 #include "rom/Utf8Path.h"
 
@@ -67,15 +69,16 @@ ExitCode ReportDump(const CVeltrinDoc& doc, const CKnownRomTable& table,
                     const CIdentifyOptions& options, CConsole& console) {
     const CDumpReport report = PrintDumpReport(doc, table, console);
     if (!options.mameDir.empty()) {
-        const ExitCode nCode =
-            WriteMameSet(doc, table, report.identity, options.mameDir, options.strMachine, console);
+        const ExitCode nCode = ReportMameSet(
+            WriteMameSet(doc, table, report.identity, options.mameDir, options.strMachine),
+            options.mameDir, console);
         if (nCode != ExitCode::Success) {
             return nCode;
         }
     }
-    if (options.bStrict && (report.nWarnings > 0 || report.nUnknownRoms > 0)) {
-        console.Message("--strict: " + std::to_string(report.nWarnings) + " warnings, " +
-                        std::to_string(report.nUnknownRoms) + " ROMs not known");
+    if (options.bStrict && (report.CountWarnings() > 0 || !report.unknownAreas.empty())) {
+        console.Message("--strict: " + std::to_string(report.CountWarnings()) + " warnings, " +
+                        std::to_string(report.unknownAreas.size()) + " ROMs not known");
         return ExitCode::Doubtful;
     }
     return ExitCode::Success;
@@ -89,7 +92,14 @@ ExitCode RunIdentify(const CIdentifyOptions& options, CConsole& console) {
         return ExitCode::File;
     }
     CVeltrinDoc doc;
-    if (!LoadDumpImages(options.paths, doc, console, strError)) {
+    std::vector<CImageConflict> conflicts;
+    const bool bLoaded = LoadDumpImages(options.paths, doc, conflicts, strError);
+    for (const CImageConflict& conflict : conflicts) {
+        console.Message("warning: " + conflict.path.string() + ": " +
+                        DescribeBlock(conflict.nCode) +
+                        " differs from the same block in a file read before it; that one is kept");
+    }
+    if (!bLoaded) {
         console.Message(strError);
         return ExitCode::File;
     }

@@ -63,14 +63,19 @@ void CheckOneValue(const CVeltrinDoc& doc, RomArea area, std::vector<CDumpWarnin
     const std::optional<ByteVector> areaBytes = GetAreaBytes(doc, area);
     if (const std::optional<std::uint8_t> nValue =
             areaBytes ? OneValue(*areaBytes) : std::nullopt) {
-        std::string strText = NameArea(area) + ": every byte is " + Hex(*nValue, 2) + "h: ";
+        CDumpWarning warning;
+        warning.nArea = area;
+        warning.nValue = *nValue;
+        warning.strText = NameArea(area) + ": every byte is " + Hex(*nValue, 2) + "h: ";
         if (area == AREA_KANJI2 && *nValue == 0xFF) {
-            strText += "this machine has no level 2 kanji ROM; KANJI2 files made from this "
-                       "dump (KANJI2.ROM) are not usable";
+            warning.nKind = DumpWarningKind::NoLevel2Kanji;
+            warning.strText += "this machine has no level 2 kanji ROM; KANJI2 files made from "
+                               "this dump (KANJI2.ROM) are not usable";
         } else {
-            strText += "the ROM is not there, or its bank was not selected";
+            warning.nKind = DumpWarningKind::SameByteArea;
+            warning.strText += "the ROM is not there, or its bank was not selected";
         }
-        warnings.push_back({area, strText});
+        warnings.push_back(warning);
         return;
     }
     for (int i = 0; i < GetAreaBlockCount(area); ++i) {
@@ -80,9 +85,13 @@ void CheckOneValue(const CVeltrinDoc& doc, RomArea area, std::vector<CDumpWarnin
         }
         if (const std::optional<std::uint8_t> nValue =
                 OneValue(doc.GetBlock(area, static_cast<std::uint8_t>(i)))) {
-            warnings.push_back({area, NameBlock(nCode) + ": every byte is " + Hex(*nValue, 2) +
-                                          "h: a ROM that is not there, or a bank that was "
-                                          "not selected"});
+            warnings.push_back({.nKind = DumpWarningKind::SameByteBlock,
+                                .nArea = area,
+                                .nBlock = nCode,
+                                .nValue = *nValue,
+                                .strText = NameBlock(nCode) + ": every byte is " + Hex(*nValue, 2) +
+                                           "h: a ROM that is not there, or a bank that was "
+                                           "not selected"});
         }
     }
 }
@@ -116,8 +125,11 @@ void CheckRepeat(const CVeltrinDoc& doc, RomArea area, std::vector<CDumpWarning>
                    std::to_string(GetAreaBlockCount(area) - 1) + " repeat blocks 0-" +
                    std::to_string(nBlocks - 1) + ")";
     }
-    warnings.push_back({area, strText + ": a smaller ROM mirrored, or an address line that "
-                                        "does not reach the ROM"});
+    warnings.push_back({.nKind = DumpWarningKind::Mirrored,
+                        .nArea = area,
+                        .nPeriod = *nPeriod,
+                        .strText = strText + ": a smaller ROM mirrored, or an address line "
+                                             "that does not reach the ROM"});
 }
 
 void CheckBanks(const CVeltrinDoc& doc, std::vector<CDumpWarning>& warnings) {
@@ -128,7 +140,10 @@ void CheckBanks(const CVeltrinDoc& doc, std::vector<CDumpWarning>& warnings) {
         }
         for (RomArea earlier = AREA_IE0; earlier < later; ++earlier) {
             if (GetAreaBytes(doc, earlier) == bytes) {
-                warnings.push_back({later, NameArea(later) + " is identical to " +
+                warnings.push_back({.nKind = DumpWarningKind::IdenticalBanks,
+                                    .nArea = later,
+                                    .nOtherArea = earlier,
+                                    .strText = NameArea(later) + " is identical to " +
                                                NameArea(earlier) +
                                                ": the bank switching of the fourth ROM did "
                                                "not take effect"});
@@ -141,9 +156,12 @@ void CheckBanks(const CVeltrinDoc& doc, std::vector<CDumpWarning>& warnings) {
 void CheckBasics(const CVeltrinDoc& doc, std::vector<CDumpWarning>& warnings) {
     const std::optional<ByteVector> n88 = GetAreaBytes(doc, AREA_N88);
     if (n88 && !OneValue(*n88) && n88 == GetAreaBytes(doc, AREA_N)) {
-        warnings.push_back({AREA_N, NameArea(AREA_N88) + " and " + NameArea(AREA_N) +
-                                        " are identical: the switch between N88-BASIC and "
-                                        "N-BASIC did not take effect"});
+        warnings.push_back({.nKind = DumpWarningKind::IdenticalBasics,
+                            .nArea = AREA_N,
+                            .nOtherArea = AREA_N88,
+                            .strText = NameArea(AREA_N88) + " and " + NameArea(AREA_N) +
+                                       " are identical: the switch between N88-BASIC and "
+                                       "N-BASIC did not take effect"});
     }
 }
 

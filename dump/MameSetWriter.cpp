@@ -1,11 +1,9 @@
-#include "cli/MameSetWriter.h"
+#include "dump/MameSetWriter.h"
 
-#include "dump/FileDigest.h"
 #include "rom/MameSet.h"
 #include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"
 
-#include <ostream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,18 +37,18 @@ std::string CheckInsideFolder(const fs::path& dir, const fs::path& relPath) {
 
 } // namespace
 
-ExitCode WriteMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table,
-                      const CDumpIdentity& identity, const fs::path& dir,
-                      const std::string& strMachine, CConsole& console) {
+CMameSetResult WriteMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table,
+                            const CDumpIdentity& identity, const fs::path& dir,
+                            const std::string& strMachine) {
+    CMameSetResult result;
     CMameSetPlan plan;
-    std::string strError;
-    if (!PlanMameSet(doc, table, identity, strMachine, plan, strError)) {
-        console.Message("no MAME set written: " + strError);
-        return ExitCode::NotIdentified;
+    if (!PlanMameSet(doc, table, identity, strMachine, plan, result.strRefusal)) {
+        result.nOutcome = MameSetOutcome::Refused;
+        return result;
     }
-    std::ostream& out = console.Out();
-    out << "MAME set " << plan.strMachine << " (" << GetMachineModel(table, plan.strMachine)
-        << ") in " << dir.string() << ":\n";
+    result.strMachine = plan.strMachine;
+    result.strModel = GetMachineModel(table, plan.strMachine);
+    result.missing = plan.missing;
     CRomFileWriter writer;
     for (const CMameFile& file : plan.files) {
         const fs::path path = dir / file.relPath;
@@ -62,21 +60,13 @@ ExitCode WriteMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table,
                              : CheckInsideFolder(dir, file.relPath);
         }
         if (!strCause.empty() || !writer.WriteFile(path, file.bytes, strCause)) {
-            out.flush();
-            console.Message(PathToUtf8(path) + ": cannot write: " + strCause);
-            return ExitCode::File;
+            result.nOutcome = MameSetOutcome::FileError;
+            result.failedPath = path;
+            result.strCause = strCause;
+            return result;
         }
-        const CFileDigest digest{file.bytes.size(), Crc32Of(file.bytes), Sha1Of(file.bytes)};
-        out << "  " << FormatDigestLine(path, digest)
-            << (file.bKnownDump ? "" : "  (not the known dump: MAME will report a wrong checksum)")
-            << "\n";
+        result.files.push_back(
+            {path, {file.bytes.size(), Crc32Of(file.bytes), Sha1Of(file.bytes)}, file.bKnownDump});
     }
-    if (!plan.missing.empty()) {
-        out << "The set also needs, and this dump does not give:\n";
-        for (const std::string& strMissing : plan.missing) {
-            out << "  " << strMissing << "\n";
-        }
-    }
-    out.flush();
-    return ExitCode::Success;
+    return result;
 }

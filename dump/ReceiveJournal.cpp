@@ -1,14 +1,20 @@
-#include "cli/ReceiveJournal.h"
+#include "dump/ReceiveJournal.h"
 
 #include "rom/RomFileSet.h"
 
-CReceiveJournal::CReceiveJournal(const std::filesystem::path& outDir, CConsole& console)
-    : m_console(console), m_journal(outDir / BLOCK_JOURNAL_NAME) {}
+#include <utility>
+
+CReceiveJournal::CReceiveJournal(const std::filesystem::path& outDir, JournalEventHandler fnOnEvent)
+    : m_fnOnEvent(std::move(fnOnEvent)), m_journal(outDir / BLOCK_JOURNAL_NAME) {}
+
+void CReceiveJournal::Tell(JournalEventKind nKind, std::string strError) {
+    m_fnOnEvent({nKind, GetPath(), std::move(strError)});
+}
 
 bool CReceiveJournal::Open(bool bFresh) {
     std::string strError;
     if (!m_journal.CheckWritable(strError)) {
-        m_console.Message(strError + "; the blocks of this run could not be kept there");
+        Tell(JournalEventKind::CannotRewrite, strError);
         return false;
     }
     if (bFresh) {
@@ -16,14 +22,11 @@ bool CReceiveJournal::Open(bool bFresh) {
         return true;
     }
     if (!m_journal.Load(strError)) {
-        m_console.Message(strError + "; the blocks kept there cannot be trusted. Move it away, "
-                                     "or run with --fresh to replace it");
+        Tell(JournalEventKind::CannotTrust, strError);
         return false;
     }
     if (m_journal.WasTorn()) {
-        m_console.Message(GetPath().string() +
-                          ": the last block was cut short (the run before was stopped while "
-                          "keeping it); it is requested again");
+        Tell(JournalEventKind::TornLastBlock, {});
     }
     return true;
 }
@@ -63,8 +66,7 @@ void CReceiveJournal::KeepNewBlocks() {
             }
             std::string strError;
             if (!m_journal.Append(nCode, m_pDoc->GetBlock(area, i), strError)) {
-                m_console.Message(strError + "; the dump goes on, but a run stopped from here "
-                                             "on starts again from the blocks kept so far");
+                Tell(JournalEventKind::AppendFailed, strError);
                 m_bFailed = true;
                 return;
             }
@@ -79,6 +81,6 @@ void CReceiveJournal::Finish() {
     }
     std::string strError;
     if (!m_journal.Compact(strError)) {
-        m_console.Message(strError);
+        Tell(JournalEventKind::CompactFailed, strError);
     }
 }

@@ -1,7 +1,7 @@
 // Paths on Windows: a long one is made absolute and given the "\\?\" form
 // ("\\?\UNC\server\share\..." for a network path), in which Windows takes
 // the name as it stands, so it is normalised first.
-#include "cli/SystemPath.h"
+#include "dump/SystemPath.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Paths on POSIX: any length the file system allows is taken as it is.
-#include "cli/SystemPath.h"
+#include "dump/SystemPath.h"
 
 std::filesystem::path ToSystemPath(const std::filesystem::path& path) {
     return path;

@@ -1,7 +1,6 @@
-#include "cli/DumpImages.h"
+#include "dump/DumpImages.h"
 
-#include "cli/CliReceiver.h"
-#include "cli/SystemPath.h"
+#include "dump/SystemPath.h"
 #include "rom/ImageFileBlocks.h"
 
 #include <algorithm>
@@ -44,7 +43,8 @@ std::string ImageFileList() {
 
 // The image at systemPath, which messages call path.
 bool TakeImageFile(const fs::path& systemPath, const fs::path& path, RomFileType type,
-                   CVeltrinDoc& doc, CConsole& console, std::string& strError) {
+                   CVeltrinDoc& doc, std::vector<CImageConflict>& conflicts,
+                   std::string& strError) {
     ByteVector image;
     if (!ReadWholeFile(systemPath, path, image, strError)) {
         return false;
@@ -54,16 +54,15 @@ bool TakeImageFile(const fs::path& systemPath, const fs::path& path, RomFileType
         return false;
     }
     for (const RomBlockCode nCode : TakeBlocksFromImage(type, image, doc)) {
-        console.Message("warning: " + path.string() + ": " + DescribeBlock(nCode) +
-                        " differs from the same block in a file read before it; that one is kept");
+        conflicts.push_back({path, nCode});
     }
     return true;
 }
 
 } // namespace
 
-bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConsole& console,
-                    std::string& strError) {
+bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc,
+                    std::vector<CImageConflict>& conflicts, std::string& strError) {
     int nTaken = 0;
     for (const fs::path& path : paths) {
         // The file calls get the system's form; messages name the path as given.
@@ -87,7 +86,7 @@ bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConso
                 if (!type || entryError) {
                     continue;
                 }
-                if (!TakeImageFile(entry, path / name, *type, doc, console, strError)) {
+                if (!TakeImageFile(entry, path / name, *type, doc, conflicts, strError)) {
                     return false;
                 }
                 ++nTaken;
@@ -105,7 +104,7 @@ bool LoadDumpImages(const std::vector<fs::path>& paths, CVeltrinDoc& doc, CConso
                        "they are told by name and size: " + ImageFileList();
             return false;
         }
-        if (!TakeImageFile(systemPath, path, *type, doc, console, strError)) {
+        if (!TakeImageFile(systemPath, path, *type, doc, conflicts, strError)) {
             return false;
         }
         ++nTaken;
