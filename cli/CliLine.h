@@ -2,6 +2,7 @@
 // Opening the serial line that --device and --baud choose, with the framing
 // the loader sets on the PC-8801 (serial/Pc88Line.h).
 
+#include "serial/OutputHold.h"
 #include "serial/SerialPort.h"
 
 #include <string>
@@ -10,8 +11,3 @@
 // device and the cause, when it cannot be used.
 bool OpenSerialLine(CSerialPort& port, const std::string& strDevice, int nBaud,
                     std::string& strError);
-
-// Lets output go that an XOFF from the line holds back. The kernel restarts
-// it only on XON, or when XON/XOFF is switched off: so it is switched off
-// and on again. Nothing happens on a closed port.
-void ReleaseOutputHold(CSerialPort& port);

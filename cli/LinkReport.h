@@ -2,7 +2,7 @@
 // The words `veltrin-cli check` (and a receive that heard nothing) says about
 // a link diagnosis: what happened, what it usually means, and what to try.
 
-#include "cli/LinkDiagnosis.h"
+#include "dump/LinkDiagnosis.h"
 #include "serial/ModemLines.h"
 
 #include <optional>

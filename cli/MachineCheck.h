@@ -1,8 +1,7 @@
 #pragma once
-// Before a receive trusts the blocks kept in its output folder, it asks the
-// machine for a kept block of each area they cover and compares the first
-// lines of each answer: blocks of two machines must never end up in one set
-// of image files. Each area costs a fraction of a second, not a block's time.
+// The receive command's check, before it trusts the blocks kept in its
+// output folder, that the line leads to the machine they came from
+// (dump/MachineCheck.h), run on the CLI's loop and worded on its console.
 
 #include "cli/Console.h"
 #include "cli/EventLoop.h"
@@ -10,13 +9,11 @@
 #include "cli/ReceiveCommand.h"
 #include "cli/WaitClock.h"
 #include "dump/KeptBlock.h"
+#include "dump/MachineCheck.h"
 #include "serial/SerialPort.h"
 
 #include <filesystem>
 #include <vector>
-
-// The data lines of each block compared: 256 of its 8192 bytes.
-inline constexpr int MACHINE_CHECK_DATA_LINES = 16;
 
 // Receives the first MACHINE_CHECK_DATA_LINES data lines of each block (with
 // the job's retries, time-out and Ctrl-C), then stops it with "ABORT" and

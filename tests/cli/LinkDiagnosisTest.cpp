@@ -1,7 +1,7 @@
 // The check's reading of an answer, fed byte by byte as it may arrive, and
 // the words the report puts to each verdict.
 
-#include "cli/LinkDiagnosis.h"
+#include "dump/LinkDiagnosis.h"
 #include "cli/LinkReport.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"

@@ -1,4 +1,4 @@
-#include "cli/LinkDiagnosis.h"
+#include "dump/LinkDiagnosis.h"
 
 #include "transfer/LineProtocol.h"
 

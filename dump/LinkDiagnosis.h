@@ -1,5 +1,5 @@
 #pragma once
-// What `veltrin-cli check` makes of the answer to one request: the exchange as
+// What the link check makes of the answer to one request: the exchange as
 // a push parser that is fed the bytes as they arrive, and the verdict drawn
 // from what it saw. No I/O here, so tests feed it directly.
 

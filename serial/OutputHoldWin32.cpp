@@ -1,4 +1,4 @@
-#include "cli/CliLine.h"
+#include "serial/OutputHold.h"
 
 #include <windows.h>
 
