@@ -199,7 +199,7 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    return ::IsCommandEnabled(nId, *m_pView);
+    return ::IsCommandEnabled(nId, *m_pView, false);
 }
 
 void CMainFrame::OnUpdateCommands() {

@@ -4,6 +4,7 @@
 // end drives it like the machine check: the port's notifications, the
 // user's cancel, and OnTimer once GetWakeTime has come.
 
+#include "dump/LineExchange.h"
 #include "dump/LinkDiagnosis.h"
 #include "serial/ModemLines.h"
 #include "serial/SerialPort.h"
@@ -33,25 +34,25 @@ struct CLinkCheckResult {
     std::optional<CModemLineReading> modemLines;
 };
 
-class CLinkCheck {
+class CLinkCheck : public CLineExchange {
 public:
     CLinkCheck(CSerialPort& port, const CLinkCheckSettings& settings);
 
     // Sends the request.
-    void Start(LinkClock::time_point now);
+    void Start(LinkClock::time_point now) override;
     // The port has bytes; they are taken now.
-    void OnSerialReceived(LinkClock::time_point now);
+    void OnSerialReceived(LinkClock::time_point now) override;
     // GetWakeTime has come (an earlier call does no harm).
-    void OnTimer(LinkClock::time_point now);
+    void OnTimer(LinkClock::time_point now) override;
     // When the check ends if nothing more arrives; nothing when it waits for
     // ever (no time-out) or is over.
-    std::optional<LinkClock::time_point> GetWakeTime() const;
+    std::optional<LinkClock::time_point> GetWakeTime() const override;
     // The user's cancel: "ABORT" out, unless sent already or the machine is done.
-    void Cancel();
+    void Cancel() override;
     // The port reported that it stopped.
-    void OnSerialFailed();
+    void OnSerialFailed() override;
 
-    bool IsOver() const { return m_bOver; }
+    bool IsOver() const override { return m_bOver; }
     const CLinkCheckResult& GetResult() const { return m_result; } // once over
     // What came so far, for a display of the exchange as it goes.
     const CLinkObservation& GetObservation() const;

@@ -9,6 +9,7 @@
 // OnTimer once GetWakeTime has come. The check never waits itself.
 
 #include "dump/KeptBlock.h"
+#include "dump/LineExchange.h"
 #include "rom/RomCatalog.h"
 #include "serial/SerialPort.h"
 #include "transfer/LineProtocol.h"
@@ -84,31 +85,31 @@ public:
                          int nRetries) = 0;
 };
 
-class CMachineCheck {
+class CMachineCheck : public CLineExchange {
 public:
     // kept: the smallest kept block of each area, whose bytes must outlive
     // the check; listener may be null.
     CMachineCheck(CSerialPort& port, std::vector<CKeptBlock> kept,
                   const CMachineCheckSettings& settings, CMachineCheckListener* pListener);
-    ~CMachineCheck();
+    ~CMachineCheck() override;
     CMachineCheck(const CMachineCheck&) = delete;
     CMachineCheck& operator=(const CMachineCheck&) = delete;
 
     // Requests the first block; with no blocks it is over at once.
-    void Start(MachineCheckClock::time_point now);
+    void Start(MachineCheckClock::time_point now) override;
     // The port has bytes.
-    void OnSerialReceived(MachineCheckClock::time_point now);
+    void OnSerialReceived(MachineCheckClock::time_point now) override;
     // GetWakeTime has come (an earlier call does no harm).
-    void OnTimer(MachineCheckClock::time_point now);
+    void OnTimer(MachineCheckClock::time_point now) override;
     // When the check needs OnTimer if nothing arrives; nothing when it waits
     // only for bytes (no time-out) or is over.
-    std::optional<MachineCheckClock::time_point> GetWakeTime() const;
+    std::optional<MachineCheckClock::time_point> GetWakeTime() const override;
     // The user's cancel: sends "ABORT" unless one is out unanswered already.
-    void Cancel();
+    void Cancel() override;
     // The port reported that it stopped.
-    void OnSerialFailed();
+    void OnSerialFailed() override;
 
-    bool IsOver() const;
+    bool IsOver() const override;
     const CMachineCheckResult& GetResult() const; // once over
     const CMachineCheckProgress& GetProgress() const;
 

@@ -1,13 +1,15 @@
 #pragma once
 // Which commands the desktop forms enable: the two transfer commands exactly
-// while no receive runs; every other command always.
+// while the line is free (no receive runs, and no check has it to itself);
+// every other command always.
 
 #include "res/Resource.h"
 #include "transfer/TransferController.h"
 
 inline constexpr int TRANSFER_COMMANDS[] = {ID_SEND_PROGRAM, ID_RECEIVE_ROM};
 
-inline bool IsCommandEnabled(int nId, const CTransferController& controller) {
+inline bool IsCommandEnabled(int nId, const CTransferController& controller,
+                             bool bLineExchangeRunning) {
     const bool bTransfer = nId == ID_SEND_PROGRAM || nId == ID_RECEIVE_ROM;
-    return !bTransfer || !controller.IsProgressOpen();
+    return !bTransfer || (!controller.IsProgressOpen() && !bLineExchangeRunning);
 }

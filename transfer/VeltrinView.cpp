@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,13 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
     viewport()->setAutoFillBackground(true);
 
     m_serialPort.m_hNotifyWnd = this;
+    m_exchangeTimer.setSingleShot(true);
+    connect(&m_exchangeTimer, &QTimer::timeout, this, [this] {
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnTimer(CLineExchange::Clock::now());
+            OnLineExchangeEvent();
+        }
+    });
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             QMessageBox::warning(window(), QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
@@ -90,11 +98,46 @@ void CVeltrinView::SetTransferCommands(QAction* pSendProgram, QAction* pReceiveR
 
 void CVeltrinView::OnUpdateTransferCommand() {
     if (m_pSendProgramCommand != nullptr) {
-        m_pSendProgramCommand->setEnabled(IsCommandEnabled(ID_SEND_PROGRAM, *this));
+        m_pSendProgramCommand->setEnabled(
+            IsCommandEnabled(ID_SEND_PROGRAM, *this, IsLineExchangeRunning()));
     }
     if (m_pReceiveRomCommand != nullptr) {
-        m_pReceiveRomCommand->setEnabled(IsCommandEnabled(ID_RECEIVE_ROM, *this));
+        m_pReceiveRomCommand->setEnabled(
+            IsCommandEnabled(ID_RECEIVE_ROM, *this, IsLineExchangeRunning()));
     }
+}
+
+void CVeltrinView::StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver) {
+    m_pExchange = &exchange;
+    m_fnOnExchangeOver = std::move(fnOnOver);
+    OnUpdateTransferCommand();
+    exchange.Start(CLineExchange::Clock::now());
+    OnLineExchangeEvent();
+}
+
+void CVeltrinView::CancelLineExchange() {
+    if (m_pExchange != nullptr) {
+        m_pExchange->Cancel();
+        OnLineExchangeEvent();
+    }
+}
+
+void CVeltrinView::OnLineExchangeEvent() {
+    if (!m_pExchange->IsOver()) {
+        if (const auto wake = m_pExchange->GetWakeTime()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*wake - CLineExchange::Clock::now());
+            m_exchangeTimer.start(std::max(left, std::chrono::milliseconds::zero()));
+        } else {
+            m_exchangeTimer.stop();
+        }
+        return;
+    }
+    m_exchangeTimer.stop();
+    m_pExchange = nullptr;
+    OnUpdateTransferCommand();
+    // The handler may start the next exchange or a receive.
+    std::exchange(m_fnOnExchangeOver, nullptr)();
 }
 
 void CVeltrinView::OnSendProgram() {
@@ -124,11 +167,21 @@ void CVeltrinView::OnReceiveRom() {
 bool CVeltrinView::event(QEvent* pEvent) {
     const QEvent::Type nType = pEvent->type();
     if (nType == WM_SERIAL_RECEIVED) {
-        OnSerialReceived();
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
+            OnLineExchangeEvent();
+        } else {
+            OnSerialReceived();
+        }
         return true;
     }
     if (nType == WM_SERIAL_FAILED) {
-        OnSerialFailed();
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnSerialFailed();
+            OnLineExchangeEvent();
+        } else {
+            OnSerialFailed();
+        }
         return true;
     }
     if (nType == WM_RECEIVE_CANCEL) {

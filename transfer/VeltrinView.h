@@ -4,6 +4,7 @@
 // supplies the receive controller's hooks, and draws the map of the target
 // machine's 45 ROM blocks: held, awaited by the running transfer, or neither.
 
+#include "dump/LineExchange.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/TransferController.h"
@@ -11,7 +12,9 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,8 +57,17 @@ public:
     void SetTransferCommands(QAction* pSendProgram, QAction* pReceiveRom);
     void OnSendProgram();
     void OnReceiveRom();
-    // Enables the transfer commands exactly while no receive runs.
+    // Enables the transfer commands exactly while the line is free.
     void OnUpdateTransferCommand();
+
+    // Gives the open line to exchange (a check) until it is over: the port's
+    // notifications go to it instead of the receive, a timer wakes it when
+    // it asks, and fnOnOver is called once it is over. Call only while the
+    // line is free; exchange must live until fnOnOver.
+    void StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver);
+    bool IsLineExchangeRunning() const { return m_pExchange != nullptr; }
+    // The user's cancel of the running exchange.
+    void CancelLineExchange();
 
     // Paints the block map; the painter's origin is the scrolled one.
     void OnDraw(QPainter& dc);
@@ -84,6 +96,8 @@ private:
     void PostSerialFailed() override;
 
     void UpdateScrollBars();
+    // After each event of the running exchange: its timer set again, or its end.
+    void OnLineExchangeEvent();
 
     CSerialPort& m_serialPort;
     CVeltrinDoc& m_doc;
@@ -92,4 +106,7 @@ private:
     std::vector<CPortChoice> m_otherPorts;
     QAction* m_pSendProgramCommand = nullptr;
     QAction* m_pReceiveRomCommand = nullptr;
+    CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
+    std::function<void()> m_fnOnExchangeOver;
+    QTimer m_exchangeTimer;
 };

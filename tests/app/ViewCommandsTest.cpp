@@ -1,10 +1,11 @@
 // The view's commands and start-up: opening the port (asking again until it
 // opens), the two transfer commands and their enabling, the messages of a
-// transfer's end and of a lost device.
+// transfer's end and of a lost device, and a check that has the line.
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "ViewRig.h"
+#include "dump/LinkCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "serial/CommSettingsDlg.h"
@@ -165,6 +166,52 @@ private slots:
         QTest::keyClick(rig.m_view.GetProgressDlg(), Qt::Key_Escape); // the user cancels
         QTRY_VERIFY(rig.m_view.GetProgressDlg() == nullptr);
         QVERIFY(commands.BothEnabled());
+    }
+
+    // A check has the line to itself: the port's bytes and failure go to it,
+    // not to the receive (no message of a transfer), its timer ends it, and the
+    // transfer commands wait until it is over.
+    void ALineExchangeHasTheLineUntilItIsOver() {
+        CViewRig rig;
+        CCommands commands(rig.m_view);
+        CMessageBoxCatcher messages;
+        CLinkCheckSettings settings;
+        settings.dTimeoutSeconds = 0.2;
+        settings.readModemLines = [](int) { return CModemLineReading{}; };
+
+        CLinkCheck silent(rig.m_port, settings);
+        int nOver = 0;
+        rig.m_view.StartLineExchange(silent, [&] { ++nOver; });
+        QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\n");
+        QVERIFY(rig.m_view.IsLineExchangeRunning());
+        QVERIFY(commands.BothDisabled());
+        QTRY_COMPARE(nOver, 1); // woken by its timer: nothing came
+        QCOMPARE(silent.GetResult().diagnosis.nVerdict, LinkVerdict::NoAnswer);
+        QVERIFY(commands.BothEnabled());
+
+        CLinkCheck garbled(rig.m_port, settings);
+        rig.m_view.StartLineExchange(garbled, [&] { ++nOver; });
+        rig.m_port.Arrive("\x9e\x7f garbage\r\n");
+        QTRY_VERIFY(garbled.GetObservation().nBytes > 0);
+        rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
+        QTRY_COMPARE(nOver, 2);
+        QCOMPARE(garbled.GetResult().nEnd, LinkCheckEnd::PortFailed);
+        QVERIFY(messages.m_texts.isEmpty());
+        QVERIFY(commands.BothEnabled());
+    }
+
+    void ACancelledLineExchangeEndsAtOnce() {
+        CViewRig rig;
+        CLinkCheckSettings settings;
+        settings.dTimeoutSeconds = 0; // it would wait for ever
+        CLinkCheck check(rig.m_port, settings);
+        bool bOver = false;
+        rig.m_view.StartLineExchange(check, [&] { bOver = true; });
+        rig.m_view.CancelLineExchange();
+        QVERIFY(bOver);
+        QCOMPARE(check.GetResult().nEnd, LinkCheckEnd::Cancelled);
+        QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\nABORT\r\n");
+        QVERIFY(!rig.m_view.IsLineExchangeRunning());
     }
 
     void ReceiveCommandRequestsWhatTheSelectionNeeds() {
