@@ -6,12 +6,15 @@
 
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
+#include "transfer/SilenceWatch.h"
 #include "transfer/TransferController.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@ class CReceiveProgressDlg;
 class CVeltrinDoc;
 class QAction;
 class QPainter;
+class QStatusBar;
 
 // Posted to the view by the serial port's threads and by the receive
 // progress dialog; handled after the poster's own handling has returned.
@@ -64,6 +68,14 @@ public:
 
     CReceiveProgressDlg* GetProgressDlg() const { return m_pProgressDlg.get(); }
 
+    // The clock the silence of a receive is measured with; tests replace it.
+    void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
+        m_clock = std::move(clock);
+    }
+    // The timer of a receive's silence: it runs only while a receive waits
+    // for bytes and the hint does not show yet.
+    QTimer& GetSilenceTimer() { return m_silenceTimer; }
+
 protected:
     bool event(QEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
@@ -85,6 +97,17 @@ private:
 
     void UpdateScrollBars();
 
+    // The silence of a running receive: the hint in the frame's status bar,
+    // shown when the line has said nothing for a while, gone when bytes come
+    // or the receive ends.
+    void OnSilenceTimer();
+    void ArmSilenceTimer();
+    void ShowNoAnswerHint();
+    void HideNoAnswerHint();
+    // A prompt of a menu item clears the status bar: the hint comes back after it.
+    void OnStatusMessageChanged(const QString& strMessage);
+    QStatusBar* GetFrameStatusBar() const;
+
     CSerialPort& m_serialPort;
     CVeltrinDoc& m_doc;
     std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
@@ -92,4 +115,7 @@ private:
     std::vector<CPortChoice> m_otherPorts;
     QAction* m_pSendProgramCommand = nullptr;
     QAction* m_pReceiveRomCommand = nullptr;
+    std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
+    CSilenceWatch m_silenceWatch;
+    QTimer m_silenceTimer;
 };
