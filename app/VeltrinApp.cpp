@@ -4,11 +4,13 @@
 #include "app/MainFrame.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
+#include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
-#include "serial/SerialPort.h"
 #include "serial/SerialPortList.h"
 #include "serial/SerialSystem.h"
 #include "sim/target/VirtualTarget.h"
+#include "transfer/LineTrace.h"
+#include "transfer/TracingSerialPort.h"
 #include "transfer/VeltrinView.h"
 
 #include "VeltrinVersion.h"
@@ -24,7 +26,7 @@
 namespace {
 
 // Exit codes: the virtual PC-8801 could not start; a command line that
-// cannot be used.
+// cannot be used, a --trace file that cannot be written among it.
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
@@ -58,6 +60,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     // and the document it uses.
     m_pMainWnd.reset();
     m_pSerialPort.reset();
+    m_pTrace.reset();
     m_pTarget.reset();
     m_pDocument.reset();
 
@@ -77,6 +80,12 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         QStringLiteral("Run a virtual PC-8801 in the program and offer its line after the serial "
                        "ports."));
     parser.addOption(simulateOption);
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every byte of the line, both ways, with times into FILE (- for "
+                       "standard output)."),
+        QStringLiteral("FILE"));
+    parser.addOption(traceOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString strError = parser.positionalArguments().isEmpty()
                                      ? parser.errorText()
@@ -105,7 +114,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
             {QString::fromUtf8(LoadResString(IDS_VIRTUAL_TARGET)).arg(strLine).toStdString(),
              m_pTarget->GetLinePath()});
     }
-    m_pSerialPort = std::make_unique<CSerialPort>();
+    m_pSerialPort = std::make_unique<CTracingSerialPort>();
     m_pMainWnd = std::make_unique<CMainFrame>();
     m_pView = new CVeltrinView(*m_pDocument, *m_pSerialPort);
     m_pMainWnd->setCentralWidget(m_pView);
@@ -120,6 +129,10 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {
+        return false;
+    }
+    // Only now: a device that was refused must not have emptied the trace file.
+    if (parser.isSet(traceOption) && !OpenTrace(parser.value(traceOption))) {
         return false;
     }
     m_pMainWnd->resize(640, 480);
@@ -142,6 +155,18 @@ bool CVeltrinApp::StartVirtualTarget() {
         m_nExitCode = EXIT_FAILED;
         return false;
     }
+    return true;
+}
+
+bool CVeltrinApp::OpenTrace(const QString& strFile) {
+    m_pTrace = std::make_unique<CLineTraceWriter>();
+    std::string strError;
+    if (!m_pTrace->Open(PathFromUtf8(strFile.toStdString()), strError)) {
+        std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
+    m_pSerialPort->SetTrace(m_pTrace.get());
     return true;
 }
 

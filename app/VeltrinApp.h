@@ -1,15 +1,16 @@
 #pragma once
 // The application object: reads the command line, creates the document, the
 // serial port, the main window and the view (and with --simulate a virtual
-// PC-8801 on a pseudo-terminal), has the view open its port, and only then
-// shows the window.
+// PC-8801 on a pseudo-terminal), has the view open its port, opens the line
+// trace of --trace, and only then shows the window.
 
 #include <QApplication>
 
 #include <memory>
 
+class CLineTraceWriter;
 class CMainFrame;
-class CSerialPort;
+class CTracingSerialPort;
 class CVeltrinDoc;
 class CVirtualTarget;
 class CVeltrinView;
@@ -34,10 +35,14 @@ public:
 private:
     // Starts the virtual PC-8801; false, told on the standard error, when it cannot.
     bool StartVirtualTarget();
+    // Opens the trace file and has the port write to it; false, told on the
+    // standard error, when it cannot.
+    bool OpenTrace(const QString& strFile);
 
     std::unique_ptr<CVeltrinDoc> m_pDocument;
-    std::unique_ptr<CVirtualTarget> m_pTarget; // with --simulate: the virtual PC-8801
-    std::unique_ptr<CSerialPort> m_pSerialPort;
+    std::unique_ptr<CVirtualTarget> m_pTarget;  // with --simulate: the virtual PC-8801
+    std::unique_ptr<CLineTraceWriter> m_pTrace; // with --trace; outlives the port
+    std::unique_ptr<CTracingSerialPort> m_pSerialPort;
     std::unique_ptr<CMainFrame> m_pMainWnd; // owns the view
     CVeltrinView* m_pView = nullptr;
     int m_nExitCode = 0;

@@ -48,3 +48,4 @@ inline constexpr int AFX_IDS_APP_TITLE = 57344;
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 inline constexpr int IDS_PORT_UNUSABLE = 200;
 inline constexpr int IDS_VIRTUAL_TARGET = 201; // %1: the line's path
+inline constexpr int IDS_NO_ANSWER = 202;

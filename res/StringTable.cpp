@@ -14,6 +14,7 @@ constexpr CStringEntry s_strings[] = {
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
     {IDS_PORT_UNUSABLE, "指定されたポートは使えまへんがな(;_;)"},
     {IDS_VIRTUAL_TARGET, "仮想PC-8801 (%1)"},
+    {IDS_NO_ANSWER, "応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる"},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信"},
     {ID_APP_ABOUT, "プログラムの情報、バージョンそして著作権を表示\nバージョン情報"},

@@ -2,8 +2,9 @@
 // screenshot of each for people to look at: the start-up message and the
 // settings dialog, the main window, the program send, the ROM selection, the
 // main window in the middle of a receive, the completion message, the About
-// box. Xvfb has no window manager, so each window's caption is drawn above
-// its picture.
+// box, and the main window of a receive that hears nothing (on a scripted
+// line where no loader answers). Xvfb has no window manager, so each
+// window's caption is drawn above its picture.
 //
 //   veltrin_screenshots OUTDIR
 
@@ -13,9 +14,11 @@
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
+#include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/VirtualTarget.h"
 #include "tests/app/ModalDriver.h"
+#include "tests/support/ScriptedSerialPort.h"
 #include "transfer/ReceiveProgressDlg.h"
 #include "transfer/VeltrinView.h"
 
@@ -27,6 +30,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <chrono>
 #include <cstdio>
@@ -163,5 +167,26 @@ int main(int argc, char** argv) {
         dlg.accept();
     });
     pFrame->GetCommand(ID_APP_ABOUT)->trigger();
+
+    // A receive on a line where nothing answers, as with a wrong speed or no
+    // loader running: the status bar's hint after the silence.
+    pFrame->hide();
+    CVeltrinDoc silentDoc;
+    CScriptedSerialPort silentPort;
+    CMainFrame silentFrame; // owns its view, which goes before the port
+    auto* pSilentView = new CVeltrinView(silentDoc, silentPort);
+    silentFrame.setCentralWidget(pSilentView);
+    pSilentView->SetTransferCommands(silentFrame.GetCommand(ID_SEND_PROGRAM),
+                                     silentFrame.GetCommand(ID_RECEIVE_ROM));
+    silentFrame.resize(640, 480); // the program's own size: the hint must fit it
+    silentFrame.show();
+    pSilentView->ReceiveRom({1}); // "N80.ROM"
+    const bool bHinted = QTest::qWaitFor(
+        [&] { return !silentFrame.statusBar()->currentMessage().isEmpty(); }, 30000);
+    if (!bHinted || pSilentView->GetProgressDlg() == nullptr) {
+        Fail("the silent receive gave no hint");
+        return 1;
+    }
+    Shoot(QStringLiteral("9-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
     return g_bFailed ? 1 : 0;
 }

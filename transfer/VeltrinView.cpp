@@ -14,11 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -28,6 +31,10 @@ void MessageBox(QWidget* pParent, const QString& strText) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
                     strText, QMessageBox::Ok, pParent);
     box.exec();
+}
+
+QString GetNoAnswerText() {
+    return QString::fromUtf8(LoadResString(IDS_NO_ANSWER));
 }
 
 } // namespace
@@ -41,6 +48,9 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
     viewport()->setPalette(palette);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+
+    m_silenceTimer.setSingleShot(true);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &CVeltrinView::OnSilenceTimer);
 
     m_serialPort.m_hNotifyWnd = this;
     m_exchangeTimer.setSingleShot(true);
@@ -170,9 +180,13 @@ bool CVeltrinView::event(QEvent* pEvent) {
         if (m_pExchange != nullptr) {
             m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
             OnLineExchangeEvent();
-        } else {
-            OnSerialReceived();
+            return true;
         }
+        if (m_silenceWatch.NoteBytes(m_clock())) {
+            HideNoAnswerHint();
+            ArmSilenceTimer();
+        }
+        OnSerialReceived();
         return true;
     }
     if (nType == WM_SERIAL_FAILED) {
@@ -204,6 +218,8 @@ void CVeltrinView::ShowProgress(int nTotalBytes) {
     m_pProgressDlg->m_nTotalBytes = nTotalBytes;
     m_pProgressDlg->show();
     OnUpdateTransferCommand();
+    m_silenceWatch.Start(m_clock());
+    ArmSilenceTimer();
 }
 
 void CVeltrinView::SetProgress(int nBytes, int) {
@@ -215,6 +231,10 @@ void CVeltrinView::SetProgress(int nBytes, int) {
 void CVeltrinView::HideProgress() {
     m_pProgressDlg.reset();
     OnUpdateTransferCommand();
+    m_silenceTimer.stop();
+    if (m_silenceWatch.Stop()) {
+        HideNoAnswerHint();
+    }
 }
 
 void CVeltrinView::ShowMessage(const std::string& strText) {
@@ -227,6 +247,60 @@ void CVeltrinView::Invalidate() {
 
 void CVeltrinView::Beep() {
     QApplication::beep();
+}
+
+void CVeltrinView::OnSilenceTimer() {
+    if (m_silenceWatch.CheckHint(m_clock())) {
+        ShowNoAnswerHint();
+    }
+    ArmSilenceTimer();
+}
+
+void CVeltrinView::ArmSilenceTimer() {
+    const std::optional<CSilenceWatch::Clock::duration> wait =
+        m_silenceWatch.GetNextCheck(m_clock());
+    if (!wait) {
+        m_silenceTimer.stop();
+        return;
+    }
+    // Bytes that come meanwhile leave a running timer alone: when it fires
+    // early, it is armed again for the rest of the new silence.
+    if (!m_silenceTimer.isActive()) {
+        m_silenceTimer.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
+    }
+}
+
+void CVeltrinView::ShowNoAnswerHint() {
+    QStatusBar* pStatusBar = GetFrameStatusBar();
+    if (pStatusBar == nullptr) {
+        return;
+    }
+    pStatusBar->showMessage(GetNoAnswerText());
+    connect(pStatusBar, &QStatusBar::messageChanged, this, &CVeltrinView::OnStatusMessageChanged,
+            Qt::UniqueConnection);
+}
+
+void CVeltrinView::HideNoAnswerHint() {
+    QStatusBar* pStatusBar = GetFrameStatusBar();
+    if (pStatusBar == nullptr) {
+        return;
+    }
+    disconnect(pStatusBar, &QStatusBar::messageChanged, this,
+               &CVeltrinView::OnStatusMessageChanged);
+    if (pStatusBar->currentMessage() == GetNoAnswerText()) {
+        pStatusBar->clearMessage();
+    }
+}
+
+void CVeltrinView::OnStatusMessageChanged(const QString& strMessage) {
+    if (strMessage.isEmpty() && m_silenceWatch.IsHintShown()) {
+        GetFrameStatusBar()->showMessage(GetNoAnswerText());
+    }
+}
+
+QStatusBar* CVeltrinView::GetFrameStatusBar() const {
+    auto* pFrame = qobject_cast<QMainWindow*>(window());
+    return pFrame != nullptr ? pFrame->statusBar() : nullptr;
 }
 
 QFont CVeltrinView::GetMapFont() {

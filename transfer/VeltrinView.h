@@ -7,6 +7,7 @@
 #include "dump/LineExchange.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
+#include "transfer/SilenceWatch.h"
 #include "transfer/TransferController.h"
 
 #include <QAbstractScrollArea>
@@ -24,6 +25,7 @@ class CReceiveProgressDlg;
 class CVeltrinDoc;
 class QAction;
 class QPainter;
+class QStatusBar;
 
 // Posted to the view by the serial port's threads and by the receive
 // progress dialog; handled after the poster's own handling has returned.
@@ -76,6 +78,14 @@ public:
 
     CReceiveProgressDlg* GetProgressDlg() const { return m_pProgressDlg.get(); }
 
+    // The clock the silence of a receive is measured with; tests replace it.
+    void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
+        m_clock = std::move(clock);
+    }
+    // The timer of a receive's silence: it runs only while a receive waits
+    // for bytes and the hint does not show yet.
+    QTimer& GetSilenceTimer() { return m_silenceTimer; }
+
 protected:
     bool event(QEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
@@ -99,6 +109,17 @@ private:
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
 
+    // The silence of a running receive: the hint in the frame's status bar,
+    // shown when the line has said nothing for a while, gone when bytes come
+    // or the receive ends.
+    void OnSilenceTimer();
+    void ArmSilenceTimer();
+    void ShowNoAnswerHint();
+    void HideNoAnswerHint();
+    // A prompt of a menu item clears the status bar: the hint comes back after it.
+    void OnStatusMessageChanged(const QString& strMessage);
+    QStatusBar* GetFrameStatusBar() const;
+
     CSerialPort& m_serialPort;
     CVeltrinDoc& m_doc;
     std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
@@ -109,4 +130,7 @@ private:
     CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
     std::function<void()> m_fnOnExchangeOver;
     QTimer m_exchangeTimer;
+    std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
+    CSilenceWatch m_silenceWatch;
+    QTimer m_silenceTimer;
 };

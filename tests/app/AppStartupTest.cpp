@@ -1,5 +1,6 @@
 // The application's start-up as a whole: the command line, Cancel at start
-// ending the application, a start device that cannot be opened.
+// ending the application, a start device that cannot be opened, the line
+// trace.
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
@@ -10,13 +11,22 @@
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/PseudoTerminal.h"
 #include "sim/target/VirtualTarget.h"
+#include "tests/support/ProtocolText.h"
+#include "tests/support/TempDir.h"
+#include "transfer/LineTrace.h"
 #include "transfer/TransferController.h"
+#include "transfer/VeltrinView.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,6 +46,65 @@ std::string ReadMaster(const CPseudoTerminal& pty) {
     const ssize_t nRead = ::read(pty.GetMaster(), buffer, sizeof(buffer));
     return nRead > 0 ? std::string(buffer, static_cast<std::size_t>(nRead)) : std::string();
 }
+
+std::string ReadTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What is written on the standard error while it lives.
+class CStderrCapture {
+public:
+    CStderrCapture() : m_pFile(std::tmpfile()), m_nSaved(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(m_pFile), STDERR_FILENO);
+    }
+    ~CStderrCapture() {
+        Restore();
+        std::fclose(m_pFile);
+    }
+    CStderrCapture(const CStderrCapture&) = delete;
+    CStderrCapture& operator=(const CStderrCapture&) = delete;
+
+    std::string Take() {
+        Restore();
+        std::rewind(m_pFile);
+        std::string strText;
+        for (int c = std::fgetc(m_pFile); c != EOF; c = std::fgetc(m_pFile)) {
+            strText += static_cast<char>(c);
+        }
+        return strText;
+    }
+
+private:
+    void Restore() {
+        if (m_nSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_nSaved, STDERR_FILENO);
+            ::close(m_nSaved);
+            m_nSaved = -1;
+        }
+    }
+
+    std::FILE* m_pFile;
+    int m_nSaved;
+};
+
+// The current directory is a fresh one while it lives: the program writes its images there.
+class CInTempDir {
+public:
+    CInTempDir() : m_strSaved(QDir::currentPath()) {
+        QDir::setCurrent(QString::fromStdString(m_dir.Path().string()));
+    }
+    ~CInTempDir() { QDir::setCurrent(m_strSaved); }
+    CInTempDir(const CInTempDir&) = delete;
+    CInTempDir& operator=(const CInTempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_dir.Path(); }
+
+private:
+    CTempDir m_dir;
+    QString m_strSaved;
+};
 
 void CancelTheSettings() {
     WhenModal<CCommSettingsDlg>(
@@ -110,6 +179,95 @@ private slots:
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(messages.m_texts[0].contains(strSlave));
+    }
+
+    // The PC's side of a receive on a pseudo-terminal, the test playing the
+    // PC-8801: the trace holds the request and every line of the block.
+    void TraceHoldsTheRequestAndTheBlock() {
+        CPseudoTerminal pty;
+        std::string strError;
+        QVERIFY2(pty.Open(strError), strError.c_str());
+        CInTempDir dir;
+        const std::filesystem::path trace = dir.Path() / "line.trace";
+        CMessageBoxCatcher messages;
+        QVERIFY(
+            m_app.InitInstance({"veltrin", "--device", QString::fromStdString(pty.GetSlavePath()),
+                                "--trace", QString::fromStdString(trace.string())}));
+        auto* pView = static_cast<CVeltrinView*>(m_app.GetMainWnd()->centralWidget());
+
+        constexpr RomBlockCode FONT_BLOCK = 0x0700;
+        pView->ReceiveRom({10}); // "PC88.FNT": one block
+        const std::string strRequest = HeaderLine(FONT_BLOCK);
+        std::string strReceived;
+        QVERIFY(QTest::qWaitFor([&] {
+            strReceived += ReadMaster(pty);
+            return strReceived.size() >= strRequest.size();
+        }));
+        QCOMPARE(strReceived, strRequest);
+        const std::string strAnswer = BlockText(FONT_BLOCK);
+        // The terminal takes the block in parts as the program reads them.
+        std::size_t nWritten = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            const ssize_t n =
+                ::write(pty.GetMaster(), strAnswer.data() + nWritten, strAnswer.size() - nWritten);
+            nWritten += n > 0 ? static_cast<std::size_t>(n) : 0;
+            return nWritten == strAnswer.size();
+        }));
+        QTRY_COMPARE(messages.m_texts, QStringList{QString::fromUtf8(TRANSFER_COMPLETE_MESSAGE)});
+
+        std::vector<CTraceBurst> bursts;
+        std::size_t nCutLine = 0;
+        QVERIFY2(ParseLineTrace(ReadTextFile(trace), bursts, nCutLine, strError), strError.c_str());
+        QCOMPARE(nCutLine, 0u);
+        std::string strSent;
+        std::string strTraced;
+        for (const CTraceBurst& burst : bursts) {
+            (burst.nDirection == TraceDirection::Sent ? strSent : strTraced)
+                .append(burst.bytes.begin(), burst.bytes.end());
+        }
+        QCOMPARE(strSent, strRequest);
+        QCOMPARE(strTraced, strAnswer);
+    }
+
+    void ARefusedDeviceLeavesNoTrace() {
+        CInTempDir dir;
+        const std::filesystem::path trace = dir.Path() / "line.trace";
+        CMessageBoxCatcher messages;
+        CancelTheSettings();
+        QVERIFY(!m_app.InitInstance({"veltrin", "--device", "/nonexistent/ttyX", "--trace",
+                                     QString::fromStdString(trace.string())}));
+        QCOMPARE(messages.m_texts.size(), 1);
+        QVERIFY(!std::filesystem::exists(trace));
+    }
+
+    void ATraceThatCannotBeWrittenIsAUsageErrorNamingItsFile_data() {
+        QTest::addColumn<QString>("subPath");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("in a missing folder") << "missing/line.trace"
+                                             << "No such file or directory";
+        QTest::newRow("a folder") << "."
+                                  << "Is a directory";
+    }
+    void ATraceThatCannotBeWrittenIsAUsageErrorNamingItsFile() {
+        QFETCH(QString, subPath);
+        QFETCH(QString, cause);
+        CPseudoTerminal pty;
+        std::string strError;
+        QVERIFY2(pty.Open(strError), strError.c_str());
+        CTempDir dir;
+        const QString strTrace = QString::fromStdString(dir.Path().string()) + "/" + subPath;
+        CMessageBoxCatcher messages;
+        CStderrCapture stderrText;
+        QVERIFY(
+            !m_app.InitInstance({"veltrin", "--device", QString::fromStdString(pty.GetSlavePath()),
+                                 "--trace", strTrace}));
+        const QString strMessage = QString::fromStdString(stderrText.Take());
+        QCOMPARE(m_app.GetExitCode(), 2);
+        QVERIFY2(strMessage.startsWith("veltrin: ") && strMessage.contains(strTrace) &&
+                     strMessage.contains(cause),
+                 qPrintable(strMessage));
+        QVERIFY(messages.m_texts.isEmpty());
+        QCOMPARE(CountVisibleWindows(), 0);
     }
 
     void SimulateOffersTheVirtualLineLast() {
