@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
+#include "dump/TraceTarget.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
@@ -19,6 +20,8 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +107,9 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    if (parser.isSet(traceOption) && !CheckTraceTarget(parser.value(traceOption))) {
+        return false;
+    }
     std::vector<CPortChoice> otherPorts = ListOtherPorts();
     if (parser.isSet(simulateOption)) {
         if (!StartVirtualTarget()) {
@@ -156,6 +162,24 @@ bool CVeltrinApp::StartVirtualTarget() {
         return false;
     }
     return true;
+}
+
+bool CVeltrinApp::CheckTraceTarget(const QString& strFile) {
+    // Any image file may be chosen later, so none of them may be the trace.
+    std::vector<RomFileType> allTypes(ROM_FILE_TYPE_COUNT);
+    std::iota(allTypes.begin(), allTypes.end(), RomFileType{0});
+    const std::optional<CTraceClash> clash = FindTraceClash(
+        PathFromUtf8(strFile.toStdString()), m_pDocument->GetOutputDirectory(), allTypes);
+    if (!clash) {
+        return true;
+    }
+    const std::string strWhat =
+        clash->bJournal ? "the file of the blocks kept in this folder"
+                        : std::string("the image file ") + GetRomFileName(clash->nImage);
+    std::fprintf(stderr, "veltrin: --trace %s is %s; choose another name\n", qPrintable(strFile),
+                 strWhat.c_str());
+    m_nExitCode = EXIT_USAGE;
+    return false;
 }
 
 bool CVeltrinApp::OpenTrace(const QString& strFile) {

@@ -35,6 +35,9 @@ public:
 private:
     // Starts the virtual PC-8801; false, told on the standard error, when it cannot.
     bool StartVirtualTarget();
+    // A trace must not empty the folder's journal or an image file: false,
+    // told on the standard error, when it would.
+    bool CheckTraceTarget(const QString& strFile);
     // Opens the trace file and has the port write to it; false, told on the
     // standard error, when it cannot.
     bool OpenTrace(const QString& strFile);

@@ -2,6 +2,7 @@
 
 #include "cli/NameCase.h"
 #include "cli/ProgressDisplay.h"
+#include "dump/TraceTarget.h"
 #include "rom/BlockJournal.h"
 #include "rom/RomSetKind.h"
 #include "rom/Utf8Path.h"
@@ -274,37 +275,21 @@ void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
         ->default_str(PathToUtf8(outDir));
 }
 
-// Whether two names reach one file: the same once made absolute and free of
-// links, or (both there) the same file under two names.
-bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
-    std::error_code firstError;
-    std::error_code secondError;
-    const std::filesystem::path firstReal = std::filesystem::weakly_canonical(first, firstError);
-    const std::filesystem::path secondReal = std::filesystem::weakly_canonical(second, secondError);
-    if (!firstError && !secondError && firstReal == secondReal) {
-        return true;
-    }
-    return std::filesystem::equivalent(first, second, firstError) && !firstError;
-}
-
 // --trace empties its file: it must not be the blocks kept in the output
 // folder or an image file the receive writes. Empty when it is neither.
 std::string CheckTraceFile(const CCliOptions& options) {
     const std::filesystem::path& trace = options.line.traceFile;
-    if (trace.empty() || trace == "-") {
+    const std::optional<CTraceClash> clash =
+        FindTraceClash(trace, options.outDir, options.fileTypes);
+    if (!clash) {
         return {};
     }
-    if (IsSameFile(trace, options.outDir / BLOCK_JOURNAL_NAME)) {
+    if (clash->bJournal) {
         return "--trace " + PathToUtf8(trace) +
                " is the file of the blocks kept in the output folder; choose another name";
     }
-    for (const RomFileType type : options.fileTypes) {
-        if (IsSameFile(trace, options.outDir / GetRomFileName(type))) {
-            return "--trace " + PathToUtf8(trace) + " is the image file " + GetRomFileName(type) +
-                   " of this receive; choose another name";
-        }
-    }
-    return {};
+    return "--trace " + PathToUtf8(trace) + " is the image file " + GetRomFileName(clash->nImage) +
+           " of this receive; choose another name";
 }
 
 constexpr const char* RESUME_TEXT =

@@ -270,6 +270,36 @@ private slots:
         QCOMPARE(CountVisibleWindows(), 0);
     }
 
+    // The trace empties its file: never the kept blocks or an image file of
+    // the folder the images go to, whatever name reaches them.
+    void ATraceOverTheJournalOrAnImageIsRefusedAndLeavesItAlone_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the journal") << ".veltrin-blocks"
+                                     << "the file of the blocks kept";
+        QTest::newRow("an image") << "N88.ROM"
+                                  << "the image file N88.ROM";
+        QTest::newRow("an image by a longer name") << "sub/../DISK.ROM"
+                                                   << "the image file DISK.ROM";
+    }
+    void ATraceOverTheJournalOrAnImageIsRefusedAndLeavesItAlone() {
+        QFETCH(QString, name);
+        QFETCH(QString, what);
+        CInTempDir dir;
+        std::filesystem::create_directory(dir.Path() / "sub");
+        const std::filesystem::path target =
+            std::filesystem::weakly_canonical(dir.Path() / name.toStdString());
+        std::ofstream(target, std::ios::binary) << "kept";
+        CStderrCapture stderrText;
+        QVERIFY(!m_app.InitInstance({"veltrin", "--device", "/nonexistent/ttyX", "--trace", name}));
+        const QString strMessage = QString::fromStdString(stderrText.Take());
+        QCOMPARE(m_app.GetExitCode(), 2);
+        QVERIFY2(strMessage.startsWith("veltrin: --trace " + name) && strMessage.contains(what),
+                 qPrintable(strMessage));
+        QCOMPARE(ReadTextFile(target), std::string("kept"));
+        QCOMPARE(CountVisibleWindows(), 0);
+    }
+
     void SimulateOffersTheVirtualLineLast() {
         QString strLast;
         WhenModal<CCommSettingsDlg>([&](CCommSettingsDlg& dlg) {
