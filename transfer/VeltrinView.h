@@ -4,6 +4,7 @@
 // supplies the receive controller's hooks, and draws the map of the target
 // machine's 45 ROM blocks: held, awaited by the running transfer, or neither.
 
+#include "rom/KnownRomTable.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/TransferController.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CIdentifyDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 class QAction;
@@ -57,6 +59,14 @@ public:
     // Enables the transfer commands exactly while no receive runs.
     void OnUpdateTransferCommand();
 
+    // The table of known dumps the identification reads; the built-in one by default.
+    void SetKnownRoms(CKnownRomTable table) { m_knownRoms = std::move(table); }
+    // The command that identifies the blocks held; not owned.
+    void SetIdentifyCommand(QAction* pIdentifyDump);
+    // Opens the identification window for the blocks held, in place of one open.
+    void OnIdentifyDump();
+    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
+
     // Paints the block map; the painter's origin is the scrolled one.
     void OnDraw(QPainter& dc);
     // The font the map is drawn with.
@@ -77,6 +87,8 @@ protected:
     void ShowMessage(const std::string& strText) override;
     void Invalidate() override;
     void Beep() override;
+    // A completed receive is identified once its message has been shown.
+    void OnTransferEnded(TransferEnd nEnd) override;
 
 private:
     // Run on the port's reader or writer thread: they only post.
@@ -92,4 +104,7 @@ private:
     std::vector<CPortChoice> m_otherPorts;
     QAction* m_pSendProgramCommand = nullptr;
     QAction* m_pReceiveRomCommand = nullptr;
+    QAction* m_pIdentifyDumpCommand = nullptr;
+    CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg; // reads m_knownRoms: declared after it
 };
