@@ -10,6 +10,7 @@
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/PseudoTerminal.h"
 #include "sim/target/VirtualTarget.h"
+#include "tests/support/TempDir.h"
 #include "transfer/TransferController.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -79,6 +82,33 @@ private slots:
         QFETCH(QStringList, arguments);
         QVERIFY(!m_app.InitInstance(arguments));
         QCOMPARE(m_app.GetExitCode(), 2);
+        QCOMPARE(CountVisibleWindows(), 0);
+    }
+
+    // A table of known dumps that cannot be used ends the start as a usage
+    // error, before any port is opened or asked for.
+    void AKnownTableThatCannotBeUsedIsAUsageError_data() {
+        QTest::addColumn<QString>("strContent"); // empty: no such file
+        QTest::addColumn<bool>("bFolder");
+        QTest::newRow("no such file") << QString() << false;
+        QTest::newRow("a folder") << QString() << true;
+        QTest::newRow("a line that is not a row") << QStringLiteral("alpha\tAlpha PC\n") << false;
+    }
+    void AKnownTableThatCannotBeUsedIsAUsageError() {
+        QFETCH(QString, strContent);
+        QFETCH(bool, bFolder);
+        CTempDir dir;
+        const std::filesystem::path known = dir.Path() / "known.tsv";
+        if (bFolder) {
+            std::filesystem::create_directory(known);
+        } else if (!strContent.isEmpty()) {
+            std::ofstream(known) << strContent.toStdString();
+        }
+        CMessageBoxCatcher messages;
+        QVERIFY(!m_app.InitInstance({"veltrin", "--known", QString::fromStdString(known.string()),
+                                     "--device", "/dev/null"}));
+        QCOMPARE(m_app.GetExitCode(), 2);
+        QVERIFY(messages.m_texts.isEmpty());
         QCOMPARE(CountVisibleWindows(), 0);
     }
 
