@@ -3,11 +3,12 @@
 // dumps, and the MAME set written into the folder the user chooses.
 
 #include "dump/IdentifyDlg.h"
+#include "MachineTable.h"
 #include "MessageBoxCatcher.h"
-#include "PatternMachineTable.h"
 #include "ViewRig.h"
 #include "res/Resource.h"
 #include "tests/support/ProtocolText.h"
+#include "tests/support/RomPatterns.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -76,7 +77,7 @@ struct CIdentifyRig : CViewRig {
                 }
             }
         }
-        m_view.SetKnownRoms(MakePatternMachineTable());
+        m_view.SetKnownRoms(MakeMachineTable(CPatternAreas()));
         m_view.SetIdentifyCommand(&m_identify);
     }
     CIdentifyDlg& Open() {
@@ -86,7 +87,7 @@ struct CIdentifyRig : CViewRig {
     QAction m_identify;
 };
 
-const QString PATTERN_MACHINE_LINE = "機種: Virtual PC-8801 (MAMEセット virtual88)";
+const QString MACHINE_LINE = "機種: Virtual PC-8801 (MAMEセット virtual88)";
 
 } // namespace
 
@@ -118,7 +119,7 @@ private slots:
         QCOMPARE(lines[0], "N88     crc32 " +
                                QString::fromStdString(FormatCrc32(Crc32Of(areas.GetArea(0)))) +
                                "  virtual88 (Virtual PC-8801) の v_n88.rom");
-        QVERIFY(lines.contains(PATTERN_MACHINE_LINE));
+        QVERIFY(lines.contains(MACHINE_LINE));
         QVERIFY(lines.filter("警告").isEmpty());
         QVERIFY(IsMameButtonEnabled(dlg));
 
@@ -135,7 +136,7 @@ private slots:
             << 0
             << QStringList{"警告: N (0100-0103) は全バイト FFh "
                            "でおさる。ROMがないか、バンクが切り替わってないでおさる",
-                           PATTERN_MACHINE_LINE, "MAMEセットに足りないもの:",
+                           MACHINE_LINE, "MAMEセットに足りないもの:",
                            "  v_n80.rom (n80rom): N: ROMがないでおさる(全バイト同じ値)"}
             << true;
         QTest::newRow("IE2 a copy of IE0: not a known dump")
@@ -212,8 +213,7 @@ private slots:
                  qPrintable(messages.m_texts[0]));
         const CPatternAreas areas;
         for (RomArea area = 0; area < ROM_AREA_COUNT; ++area) {
-            const fs::path file =
-                mame / (area == 6 ? "vdisk" : "virtual88") / PATTERN_MACHINE_FILES[area];
+            const fs::path file = mame / (area == 6 ? "vdisk" : "virtual88") / MACHINE_FILES[area];
             const std::span<const std::uint8_t> expected = areas.GetArea(area);
             QVERIFY2(ReadFile(file) == ByteVector(expected.begin(), expected.end()), file.c_str());
         }
