@@ -101,6 +101,11 @@ void CVeltrinView::OnUpdateTransferCommand() {
     }
 }
 
+void CVeltrinView::SetKnownRoms(CKnownRomTable table) {
+    m_pIdentifyDlg.reset();
+    m_knownRoms = std::move(table);
+}
+
 void CVeltrinView::SetIdentifyCommand(QAction* pIdentifyDump) {
     m_pIdentifyDumpCommand = pIdentifyDump;
     connect(pIdentifyDump, &QAction::triggered, this, &CVeltrinView::OnIdentifyDump);

@@ -59,8 +59,9 @@ public:
     // Enables the transfer commands exactly while no receive runs.
     void OnUpdateTransferCommand();
 
-    // The table of known dumps the identification reads; the built-in one by default.
-    void SetKnownRoms(CKnownRomTable table) { m_knownRoms = std::move(table); }
+    // The table of known dumps the identification reads; the built-in one by
+    // default. An identification window open on the old table is closed.
+    void SetKnownRoms(CKnownRomTable table);
     // The command that identifies the blocks held; not owned.
     void SetIdentifyCommand(QAction* pIdentifyDump);
     // Opens the identification window for the blocks held, in place of one open.
