@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
+#include "dump/KnownRomFiles.h"
 #include "dump/TraceTarget.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -18,8 +19,10 @@
 
 #include <QAction>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -89,6 +92,12 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
                        "standard output)."),
         QStringLiteral("FILE"));
     parser.addOption(traceOption);
+    const QCommandLineOption knownOption(
+        QStringLiteral("known"),
+        QStringLiteral("Add the known dumps listed in FILE to the built-in table the received "
+                       "ROMs are identified with (may be given more than once)."),
+        QStringLiteral("FILE"));
+    parser.addOption(knownOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString strError = parser.positionalArguments().isEmpty()
                                      ? parser.errorText()
@@ -104,6 +113,18 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     }
     if (parser.isSet(versionOption)) {
         parser.showVersion(); // exits
+    }
+
+    std::vector<std::filesystem::path> knownFiles;
+    for (const QString& strFile : parser.values(knownOption)) {
+        knownFiles.emplace_back(QFile::encodeName(strFile).toStdString());
+    }
+    CKnownRomTable knownRoms;
+    std::string strKnownError;
+    if (!LoadKnownRoms(knownFiles, knownRoms, strKnownError)) {
+        std::fprintf(stderr, "veltrin: --known: %s\n", strKnownError.c_str());
+        m_nExitCode = EXIT_USAGE;
+        return false;
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
@@ -126,6 +147,8 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pMainWnd->setCentralWidget(m_pView);
     m_pView->SetTransferCommands(m_pMainWnd->GetCommand(ID_SEND_PROGRAM),
                                  m_pMainWnd->GetCommand(ID_RECEIVE_ROM));
+    m_pView->SetKnownRoms(std::move(knownRoms));
+    m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));

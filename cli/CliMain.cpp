@@ -14,6 +14,7 @@
 #include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
+#include "dump/KnownRomFiles.h"
 #include "dump/ReceiveJournal.h"
 #include "rom/VeltrinDoc.h"
 

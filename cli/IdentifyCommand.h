@@ -22,11 +22,6 @@ struct CIdentifyOptions {
     std::string strMachine;                        // the MAME set's machine, among several
 };
 
-// The built-in table and the rows of knownFiles. False, with strError naming
-// the file (and line) and the cause, when one cannot be read or parsed.
-bool LoadKnownRoms(const std::vector<std::filesystem::path>& knownFiles, CKnownRomTable& table,
-                   std::string& strError);
-
 ExitCode RunIdentify(const CIdentifyOptions& options, CConsole& console);
 
 // The report on the blocks doc holds, and the MAME set when mameDir is set.

@@ -25,8 +25,8 @@ ExitCode ReportMameSet(const CMameSetResult& result, const std::filesystem::path
     }
     if (!result.missing.empty()) {
         out << "The set also needs, and this dump does not give:\n";
-        for (const std::string& strMissing : result.missing) {
-            out << "  " << strMissing << "\n";
+        for (const CMameMissing& missing : result.missing) {
+            out << "  " << DescribeMameMissing(missing) << "\n";
         }
     }
     out.flush();

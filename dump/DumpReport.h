@@ -4,6 +4,7 @@
 // explains, and the warnings of the sanity checks.
 
 #include "rom/DumpSanity.h"
+#include "rom/MameSet.h"
 #include "rom/RomIdentify.h"
 
 #include <cstdint>
@@ -62,7 +63,7 @@ struct CDumpReport {
     std::string strMixedSet;
     std::vector<CDumpWarning> warnings; // the sanity checks', in area order
     // With one machine: what its MAME set needs that this dump does not give.
-    std::vector<std::string> mameMissing;
+    std::vector<CMameMissing> mameMissing;
 
     bool IsMixedSet() const { return !strMixedSet.empty(); }
     // The mixed set counts as one warning, beside the sanity checks'.

@@ -3,6 +3,7 @@
 // each file safely, and says what it wrote and what the set still needs.
 
 #include "dump/FileDigest.h"
+#include "rom/MameSet.h"
 #include "rom/RomIdentify.h"
 
 #include <filesystem>
@@ -26,8 +27,8 @@ struct CMameSetResult {
     std::string strMachine;              // the set's name; empty when Refused
     std::string strModel;                // the machine's model as the table names it
     std::vector<CWrittenMameFile> files; // in the order written
-    // What the set needs and this dump does not give, one line each.
-    std::vector<std::string> missing;
+    // What the set needs and this dump does not give.
+    std::vector<CMameMissing> missing;
     // Refused: why, naming the machines it could be.
     std::string strRefusal;
     // FileError: the file that could not be written, and why (the system's

@@ -47,12 +47,19 @@ constexpr CDialogControl s_romSelect[] = {
     {ListBox, IDC_FILE_LIST, nullptr, 60, 15, 65, 85, DS_TABSTOP | DS_MULTISEL | DS_VSCROLL, {}},
 };
 
+constexpr CDialogControl s_identify[] = {
+    {ListBox, IDC_REPORT_LIST, nullptr, 5, 5, 390, 160, DS_TABSTOP | DS_VSCROLL, {}},
+    {PushButton, IDC_WRITE_MAME, "MAMEセットを書き出す(&M)...", 5, 170, 100, 14, DS_TABSTOP, {}},
+    {DefPushButton, IDOK, "閉じる", 355, 170, 40, 14, DS_TABSTOP, {}},
+};
+
 constexpr CDialogTemplate s_templates[] = {
     {IDD_ABOUTBOX, "バージョン情報(Veltrin)", 9, PROPORTIONAL_FACE, 216, 40, s_aboutBox},
     {IDD_SEND_PROGRESS, "プログラム送信", 9, PROPORTIONAL_FACE, 82, 58, s_sendProgress},
     {IDD_RECEIVE_PROGRESS, "データ送信", 9, PROPORTIONAL_FACE, 82, 58, s_receiveProgress},
     {IDD_COMM_SETTINGS, "通信パラメータの設定", 9, PROPORTIONAL_FACE, 152, 43, s_commSettings},
     {IDD_ROM_SELECT, "ROMの読み出し", 9, PROPORTIONAL_FACE, 176, 104, s_romSelect},
+    {IDD_IDENTIFY, "ROMの鑑定", 9, PROPORTIONAL_FACE, 400, 189, s_identify},
 };
 
 } // namespace

@@ -12,6 +12,7 @@ constexpr CMenuItem s_transferMenu[] = {
     {ID_SEND_PROGRAM, "プログラムの送信(&S)..."},
     {ID_SEPARATOR, nullptr},
     {ID_RECEIVE_ROM, "ROMの受信(&R)..."},
+    {ID_IDENTIFY_DUMP, "ROMの鑑定(&I)..."},
 };
 
 constexpr CMenuItem s_viewMenu[] = {

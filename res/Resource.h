@@ -9,6 +9,7 @@ inline constexpr int IDD_SEND_PROGRESS = 131;
 inline constexpr int IDD_RECEIVE_PROGRESS = 132;
 inline constexpr int IDD_COMM_SETTINGS = 133;
 inline constexpr int IDD_ROM_SELECT = 134;
+inline constexpr int IDD_IDENTIFY = 135;
 
 // Dialog buttons and labels. windows.h has the two buttons as macros of the
 // same values, and a Windows file may include it first.
@@ -19,17 +20,20 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;
 
 // Controls, by dialog.
-inline constexpr int IDC_VERSION = 1002;   // About box
-inline constexpr int IDC_PROGRESS = 1000;  // both progress dialogs
-inline constexpr int IDC_PORT = 1001;      // communication settings
-inline constexpr int IDC_BAUD_RATE = 1002; // communication settings
-inline constexpr int IDC_KIND_LIST = 1000; // ROM selection
-inline constexpr int IDC_FILE_LIST = 1001; // ROM selection
+inline constexpr int IDC_VERSION = 1002;     // About box
+inline constexpr int IDC_PROGRESS = 1000;    // both progress dialogs
+inline constexpr int IDC_PORT = 1001;        // communication settings
+inline constexpr int IDC_BAUD_RATE = 1002;   // communication settings
+inline constexpr int IDC_KIND_LIST = 1000;   // ROM selection
+inline constexpr int IDC_FILE_LIST = 1001;   // ROM selection
+inline constexpr int IDC_REPORT_LIST = 1000; // identification
+inline constexpr int IDC_WRITE_MAME = 1001;  // identification
 
 // Commands.
 inline constexpr int ID_SEPARATOR = 0;
 inline constexpr int ID_SEND_PROGRAM = 32771;
 inline constexpr int ID_RECEIVE_ROM = 32772;
+inline constexpr int ID_IDENTIFY_DUMP = 32774;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_NEXT_PANE = 57680;
@@ -49,3 +53,25 @@ inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 inline constexpr int IDS_PORT_UNUSABLE = 200;
 inline constexpr int IDS_VIRTUAL_TARGET = 201; // %1: the line's path
 inline constexpr int IDS_NO_ANSWER = 202;
+
+// The identification of a dump. %1, %2 ... stand for the figures named.
+inline constexpr int IDS_AREA_ABSENT = 220;
+inline constexpr int IDS_AREA_BLANK = 221;
+inline constexpr int IDS_AREA_UNKNOWN = 222;
+inline constexpr int IDS_AREA_NOT_IN_SET = 223;    // %1: the sets
+inline constexpr int IDS_MATCH_FILE = 224;         // %1: the sets, %2: the file
+inline constexpr int IDS_MATCH_CARRIED_DISK = 225; // %1: the sets
+inline constexpr int IDS_MATCH_FIRST_2KB = 226;    // %1: the match
+inline constexpr int IDS_MACHINE_ONE = 227;        // %1: the model, %2: the set
+inline constexpr int IDS_MACHINE_SEVERAL = 228;    // %1: the models and sets
+inline constexpr int IDS_MACHINE_MIXED = 229;      // %1: the areas and their sets
+inline constexpr int IDS_MACHINE_UNKNOWN = 230;
+inline constexpr int IDS_WARN_SAME_BYTE = 231;       // %1: the area or block, %2: the byte
+inline constexpr int IDS_WARN_NO_LEVEL2_KANJI = 232; // %1: the area
+inline constexpr int IDS_WARN_MIRRORED = 233;        // %1: the area, %2: the period in bytes
+inline constexpr int IDS_WARN_IDENTICAL = 234;       // %1: the area, %2: the one it repeats
+inline constexpr int IDS_MAME_LACKS = 235;
+inline constexpr int IDS_MAME_NO_DISK_UNIT = 236; // %1: the set
+inline constexpr int IDS_MAME_NO_BLOCK = 237;
+inline constexpr int IDS_MAME_WRITTEN = 238;    // %1: the set and model, %2: the folder
+inline constexpr int IDS_MAME_FILE_ERROR = 239; // %1: the file, %2: the cause

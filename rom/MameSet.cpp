@@ -42,23 +42,25 @@ std::optional<CKnownRom> FindDiskRomRow(const CKnownRomTable& table, const CDump
     return std::nullopt;
 }
 
-// One file of the set from its area's bytes; false, with the line for the
+// One file of the set from its area's bytes; false, with the entry for the
 // missing list, when the dump does not give it.
 bool MakeFile(const CVeltrinDoc& doc, const CDumpIdentity& identity, const CKnownRom& row,
-              CMameFile& file, std::string& strMissing) {
-    const std::string strName = row.strFile + " (" + row.strRegion + ")";
+              CMameFile& file, CMameMissing& missing) {
+    missing.strFile = row.strFile;
+    missing.strRegion = row.strRegion;
     const std::optional<RomArea> area = GetKnownRomArea(row);
     if (!area) {
-        strMissing = strName + ": no block of the PC-8801 gives it";
+        missing.nKind = MameMissingKind::NoBlockGivesIt;
         return false;
     }
+    missing.nArea = *area;
     std::optional<ByteVector> bytes = GetAreaBytes(doc, *area);
     if (!bytes) {
-        strMissing = strName + ": " + GetAreaLabel(*area) + " is not in this dump";
+        missing.nKind = MameMissingKind::AreaAbsent;
         return false;
     }
     if (IsOneValue(*bytes)) {
-        strMissing = strName + ": " + GetAreaLabel(*area) + " reads as a ROM that is not there";
+        missing.nKind = MameMissingKind::AreaBlank;
         return false;
     }
     bytes->resize(std::min<std::size_t>(bytes->size(), row.nLength));
@@ -101,6 +103,22 @@ bool ChooseMachine(const CDumpIdentity& identity, const std::string& strChosen,
 
 } // namespace
 
+std::string DescribeMameMissing(const CMameMissing& missing) {
+    const std::string strName = missing.strFile + " (" + missing.strRegion + ")";
+    switch (missing.nKind) {
+    case MameMissingKind::DiskUnitUnknown:
+        return "the disk unit's ROM: the table does not say which disk unit " + missing.strMachine +
+               " has";
+    case MameMissingKind::NoBlockGivesIt:
+        return strName + ": no block of the PC-8801 gives it";
+    case MameMissingKind::AreaAbsent:
+        return strName + ": " + GetAreaLabel(missing.nArea) + " is not in this dump";
+    case MameMissingKind::AreaBlank:
+        return strName + ": " + GetAreaLabel(missing.nArea) + " reads as a ROM that is not there";
+    }
+    return strName;
+}
+
 bool PlanMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table, const CDumpIdentity& identity,
                  const std::string& strChosen, CMameSetPlan& plan, std::string& strError) {
     CMameSetPlan result;
@@ -118,16 +136,18 @@ bool PlanMameSet(const CVeltrinDoc& doc, const CKnownRomTable& table, const CDum
             FindDiskRomRow(table, identity, result.strMachine)) {
         rows.push_back(*diskRow);
     } else {
-        result.missing.push_back("the disk unit's ROM: the table does not say which disk unit " +
-                                 result.strMachine + " has");
+        CMameMissing missing;
+        missing.nKind = MameMissingKind::DiskUnitUnknown;
+        missing.strMachine = result.strMachine;
+        result.missing.push_back(std::move(missing));
     }
     for (const CKnownRom& row : rows) {
         CMameFile file;
-        std::string strMissing;
-        if (MakeFile(doc, identity, row, file, strMissing)) {
+        CMameMissing missing;
+        if (MakeFile(doc, identity, row, file, missing)) {
             result.files.push_back(std::move(file));
         } else {
-            result.missing.push_back(strMissing);
+            result.missing.push_back(std::move(missing));
         }
     }
     plan = std::move(result);

@@ -15,11 +15,29 @@ struct CMameFile {
     bool bKnownDump = false; // the bytes are the ROM the table lists under this name
 };
 
+// Why a file of the set is not among those the dump gives.
+enum class MameMissingKind {
+    DiskUnitUnknown, // the table does not say which disk unit strMachine has
+    NoBlockGivesIt,  // no block of the PC-8801 holds that ROM (the character font)
+    AreaAbsent,      // nArea is not in this dump
+    AreaBlank,       // nArea reads as a ROM that is not there
+};
+
+struct CMameMissing {
+    MameMissingKind nKind = MameMissingKind::NoBlockGivesIt;
+    std::string strFile;    // "font.rom"; empty for DiskUnitUnknown
+    std::string strRegion;  // "cgrom"; empty for DiskUnitUnknown
+    RomArea nArea = 0;      // AreaAbsent, AreaBlank
+    std::string strMachine; // DiskUnitUnknown
+};
+
+// "font.rom (cgrom): no block of the PC-8801 gives it": the line in English.
+std::string DescribeMameMissing(const CMameMissing& missing);
+
 struct CMameSetPlan {
     std::string strMachine;
     std::vector<CMameFile> files;
-    // "font.rom (cgrom): no block of the PC-8801 gives it", one line each.
-    std::vector<std::string> missing;
+    std::vector<CMameMissing> missing;
 };
 
 // Lays out the set of the one machine the identification names, or of

@@ -1,22 +1,26 @@
 // Runs the program through its windows on a real X server and saves a
 // screenshot of each for people to look at: the start-up message and the
 // settings dialog, the main window, the program send, the ROM selection, the
-// main window in the middle of a receive, the completion message, the About
-// box, and the main window of a receive that hears nothing (on a scripted
-// line where no loader answers). Xvfb has no window manager, so each
-// window's caption is drawn above its picture.
+// main window in the middle of a receive, the completion message, the
+// identification with the machine named, the MAME set written, the
+// identification of a bad dump, the About box, and the main window of a
+// receive that hears nothing (on a scripted line where no loader answers).
+// Xvfb has no window manager, so each window's caption is drawn above its
+// picture.
 //
 //   veltrin_screenshots OUTDIR
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
+#include "dump/IdentifyDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/VirtualTarget.h"
+#include "tests/app/MachineTable.h"
 #include "tests/app/ModalDriver.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "transfer/ReceiveProgressDlg.h"
@@ -34,6 +38,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -162,8 +167,41 @@ int main(int argc, char** argv) {
         Fail("the receive did not complete");
     }
 
+    // The identification opens after the completion message. With a table
+    // that lists the virtual PC-8801's own ROMs it names the machine.
+    if (!QTest::qWaitFor([&] { return pView->GetIdentifyDlg() != nullptr; }, 10000)) {
+        Fail("no identification after the receive");
+        return 1;
+    }
+    pView->SetKnownRoms(MakeMachineTable(app.GetVirtualTarget()->GetRoms()));
+    pFrame->GetCommand(ID_IDENTIFY_DUMP)->trigger();
+    CIdentifyDlg* pIdentify = pView->GetIdentifyDlg();
+    Shoot(QStringLiteral("8-identify"), {pIdentify});
+
+    pIdentify->m_fnAskFolder = [](QWidget*, const QString&) {
+        const QString strDir = QDir(g_strOutDir).filePath(QStringLiteral("mame"));
+        QDir().mkpath(strDir);
+        return std::filesystem::path(strDir.toStdString());
+    };
+    WhenModal<QMessageBox>([](QMessageBox& box) {
+        Shoot(QStringLiteral("9-mame-set"), {&box});
+        box.accept();
+    });
+    pIdentify->GetDlgItem<QPushButton>(IDC_WRITE_MAME)->click();
+
+    // A bad dump, staged in the blocks held: the fourth ROM's bank 2 a copy
+    // of bank 0, and a machine without the level 2 kanji ROM.
+    CVeltrinDoc& doc = pView->GetDocument();
+    doc.StoreBlock(0x0400, ByteVector(doc.GetBlock(2, 0)));
+    for (std::uint8_t i = 0; i < GetAreaBlockCount(8); ++i) {
+        doc.StoreBlock(MakeBlockCode(8, i), ByteVector(ROM_BLOCK_SIZE, 0xFF));
+    }
+    pFrame->GetCommand(ID_IDENTIFY_DUMP)->trigger();
+    Shoot(QStringLiteral("10-identify-warnings"), {pView->GetIdentifyDlg()});
+    pView->GetIdentifyDlg()->accept();
+
     WhenModal<CAboutDlg>([](CAboutDlg& dlg) {
-        Shoot(QStringLiteral("8-about"), {&dlg});
+        Shoot(QStringLiteral("11-about"), {&dlg});
         dlg.accept();
     });
     pFrame->GetCommand(ID_APP_ABOUT)->trigger();
@@ -187,6 +225,6 @@ int main(int argc, char** argv) {
         Fail("the silent receive gave no hint");
         return 1;
     }
-    Shoot(QStringLiteral("9-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
+    Shoot(QStringLiteral("12-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
     return g_bFailed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "transfer/VeltrinView.h"
 
+#include "dump/IdentifyDlg.h"
 #include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
@@ -115,6 +116,34 @@ void CVeltrinView::OnUpdateTransferCommand() {
         m_pReceiveRomCommand->setEnabled(
             IsCommandEnabled(ID_RECEIVE_ROM, *this, IsLineExchangeRunning()));
     }
+    if (m_pIdentifyDumpCommand != nullptr) {
+        m_pIdentifyDumpCommand->setEnabled(IsCommandEnabled(ID_IDENTIFY_DUMP, *this));
+    }
+}
+
+void CVeltrinView::SetKnownRoms(CKnownRomTable table) {
+    m_pIdentifyDlg.reset();
+    m_knownRoms = std::move(table);
+}
+
+void CVeltrinView::SetIdentifyCommand(QAction* pIdentifyDump) {
+    m_pIdentifyDumpCommand = pIdentifyDump;
+    connect(pIdentifyDump, &QAction::triggered, this, &CVeltrinView::OnIdentifyDump);
+    OnUpdateTransferCommand();
+}
+
+void CVeltrinView::OnIdentifyDump() {
+    if (IsProgressOpen()) {
+        return; // the command is disabled; a queued trigger may still arrive
+    }
+    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(m_doc, m_knownRoms, this);
+    m_pIdentifyDlg->ShowModeless();
+}
+
+void CVeltrinView::OnTransferEnded(TransferEnd nEnd) {
+    if (nEnd == TransferEnd::Completed) {
+        OnIdentifyDump();
+    }
 }
 
 void CVeltrinView::StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver) {
@@ -214,6 +243,7 @@ void CVeltrinView::PostSerialFailed() {
 }
 
 void CVeltrinView::ShowProgress(int nTotalBytes) {
+    m_pIdentifyDlg.reset(); // it would speak of blocks the receive is about to change
     m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(this);
     m_pProgressDlg->m_nTotalBytes = nTotalBytes;
     m_pProgressDlg->show();

@@ -5,6 +5,7 @@
 // machine's 45 ROM blocks: held, awaited by the running transfer, or neither.
 
 #include "dump/LineExchange.h"
+#include "rom/KnownRomTable.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/SilenceWatch.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CIdentifyDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 class QAction;
@@ -70,6 +72,14 @@ public:
     bool IsLineExchangeRunning() const { return m_pExchange != nullptr; }
     // The user's cancel of the running exchange.
     void CancelLineExchange();
+    // The table of known dumps the identification reads; the built-in one by
+    // default. An identification window open on the old table is closed.
+    void SetKnownRoms(CKnownRomTable table);
+    // The command that identifies the blocks held; not owned.
+    void SetIdentifyCommand(QAction* pIdentifyDump);
+    // Opens the identification window for the blocks held, in place of one open.
+    void OnIdentifyDump();
+    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
 
     // Paints the block map; the painter's origin is the scrolled one.
     void OnDraw(QPainter& dc);
@@ -99,6 +109,8 @@ protected:
     void ShowMessage(const std::string& strText) override;
     void Invalidate() override;
     void Beep() override;
+    // A completed receive is identified once its message has been shown.
+    void OnTransferEnded(TransferEnd nEnd) override;
 
 private:
     // Run on the port's reader or writer thread: they only post.
@@ -133,4 +145,7 @@ private:
     std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
     CSilenceWatch m_silenceWatch;
     QTimer m_silenceTimer;
+    QAction* m_pIdentifyDumpCommand = nullptr;
+    CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg; // reads m_knownRoms: declared after it
 };

@@ -151,6 +151,33 @@ private slots:
         QCOMPARE(CountVisibleWindows(), 0);
     }
 
+    // A table of known dumps that cannot be used ends the start as a usage
+    // error, before any port is opened or asked for.
+    void AKnownTableThatCannotBeUsedIsAUsageError_data() {
+        QTest::addColumn<QString>("strContent"); // empty: no such file
+        QTest::addColumn<bool>("bFolder");
+        QTest::newRow("no such file") << QString() << false;
+        QTest::newRow("a folder") << QString() << true;
+        QTest::newRow("a line that is not a row") << QStringLiteral("alpha\tAlpha PC\n") << false;
+    }
+    void AKnownTableThatCannotBeUsedIsAUsageError() {
+        QFETCH(QString, strContent);
+        QFETCH(bool, bFolder);
+        CTempDir dir;
+        const std::filesystem::path known = dir.Path() / "known.tsv";
+        if (bFolder) {
+            std::filesystem::create_directory(known);
+        } else if (!strContent.isEmpty()) {
+            std::ofstream(known) << strContent.toStdString();
+        }
+        CMessageBoxCatcher messages;
+        QVERIFY(!m_app.InitInstance({"veltrin", "--known", QString::fromStdString(known.string()),
+                                     "--device", "/dev/null"}));
+        QCOMPARE(m_app.GetExitCode(), 2);
+        QVERIFY(messages.m_texts.isEmpty());
+        QCOMPARE(CountVisibleWindows(), 0);
+    }
+
     // With a real port on a pseudo-terminal: the window shows, the loader
     // text goes out, and a line that goes away is reported.
     void StartsOnTheGivenDeviceAndReportsItsLoss() {

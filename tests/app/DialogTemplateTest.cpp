@@ -4,6 +4,7 @@
 #include "res/DialogTemplate.h"
 #include "ViewRig.h"
 #include "app/AboutDlg.h"
+#include "dump/IdentifyDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
@@ -33,6 +34,10 @@ std::unique_ptr<CDialog> MakeDialog(int nId, CVeltrinView* pView) {
         return std::make_unique<CCommSettingsDlg>(nullptr, QStringList());
     case IDD_ROM_SELECT:
         return std::make_unique<CRomSelectDlg>(nullptr);
+    case IDD_IDENTIFY: {
+        static const CKnownRomTable s_table = LoadBuiltInKnownRoms();
+        return std::make_unique<CIdentifyDlg>(pView->GetDocument(), s_table, nullptr);
+    }
     }
     return nullptr;
 }
@@ -78,6 +83,7 @@ private slots:
         QTest::newRow("receive progress") << IDD_RECEIVE_PROGRESS;
         QTest::newRow("communication settings") << IDD_COMM_SETTINGS;
         QTest::newRow("ROM selection") << IDD_ROM_SELECT;
+        QTest::newRow("identification") << IDD_IDENTIFY;
     }
     void BuildsEachTemplate() {
         QFETCH(int, nId);

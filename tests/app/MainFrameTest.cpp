@@ -3,11 +3,13 @@
 #include "app/MainFrame.h"
 #include "ModalDriver.h"
 #include "app/AboutDlg.h"
+#include "res/MainFrameResource.h"
 #include "res/Resource.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -52,14 +54,33 @@ private slots:
         QCOMPARE(MenuTexts(menus),
                  QStringList({"ファイル(&F)", "送受信(&S)", "表示(&V)", "ヘルプ(&H)"}));
         QCOMPARE(MenuTexts(menus[0]->menu()->actions()), QStringList({"Veltrinの終了(&X)"}));
-        QCOMPARE(MenuTexts(menus[1]->menu()->actions()),
-                 QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)..."}));
+        QCOMPARE(
+            MenuTexts(menus[1]->menu()->actions()),
+            QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...", "ROMの鑑定(&I)..."}));
         QCOMPARE(MenuTexts(menus[2]->menu()->actions()),
                  QStringList({"ツールバー(&T)", "ステータスバー(&S)"}));
         QCOMPARE(MenuTexts(menus[3]->menu()->actions()),
                  QStringList({"Veltrin のバージョン情報(&A)..."}));
         QCOMPARE(menus[1]->menu()->actions()[0], frame.GetCommand(ID_SEND_PROGRAM));
         QCOMPARE(menus[1]->menu()->actions()[2], frame.GetCommand(ID_RECEIVE_ROM));
+        QCOMPARE(menus[1]->menu()->actions()[3], frame.GetCommand(ID_IDENTIFY_DUMP));
+    }
+
+    // Alt and a letter reaches one item of the open menu, not the first of several.
+    void MnemonicsDoNotClashWithinAMenu() {
+        for (const CMenuPopup& popup : GetMainMenu()) {
+            QSet<QChar> letters;
+            for (const CMenuItem& item : popup.items) {
+                const QString strText = QString::fromUtf8(item.pszText); // empty: a separator
+                const qsizetype nAt = strText.indexOf(QLatin1Char('&'));
+                if (nAt < 0) {
+                    continue;
+                }
+                const QChar letter = strText.at(nAt + 1).toUpper();
+                QVERIFY2(!letters.contains(letter), qPrintable(strText));
+                letters.insert(letter);
+            }
+        }
     }
 
     void CommandsCarryTheirPromptAndTooltip_data() {
@@ -70,6 +91,8 @@ private slots:
                               << "プログラム送信";
         QTest::newRow("receive") << ID_RECEIVE_ROM << "ROMを受信するでおさる"
                                  << "ROM受信";
+        QTest::newRow("identify") << ID_IDENTIFY_DUMP << "受信したROMが何かを鑑定するでおさる"
+                                  << "ROMの鑑定";
         QTest::newRow("about") << ID_APP_ABOUT << "プログラムの情報、バージョンそして著作権を表示"
                                << "バージョン情報";
         QTest::newRow("exit") << ID_APP_EXIT << "Veltrinを終了"

@@ -58,8 +58,11 @@ TEST_F(DumpReportTest, TheOneMachinesReportSaysWhatItsMameSetLacks) {
     ASSERT_EQ(report.machines.size(), 1u);
     EXPECT_EQ(report.machines[0].strSet, "alpha");
     EXPECT_EQ(report.machines[0].strModel, "Alpha PC");
-    EXPECT_THAT(report.mameMissing,
-                ElementsAre(HasSubstr("disk unit"), HasSubstr("font.rom (cgrom)")));
+    std::vector<std::string> missing;
+    for (const CMameMissing& entry : report.mameMissing) {
+        missing.push_back(DescribeMameMissing(entry));
+    }
+    EXPECT_THAT(missing, ElementsAre(HasSubstr("disk unit"), HasSubstr("font.rom (cgrom)")));
     EXPECT_THAT(report.unknownAreas, IsEmpty());
     EXPECT_EQ(report.CountWarnings(), 0);
 }

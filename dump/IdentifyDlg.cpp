@@ -1,0 +1,82 @@
+#include "dump/IdentifyDlg.h"
+
+#include "dump/DumpReportText.h"
+#include "dump/MameSetWriter.h"
+#include "res/Resource.h"
+#include "res/ResourceFont.h"
+#include "res/StringTable.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+// The report's columns line up only in the fixed-pitch face.
+constexpr const char* REPORT_FACE = "ＭＳ ゴシック";
+
+std::filesystem::path AskFolderOfSystem(QWidget* pParent, const QString& strCaption) {
+    const QString strDir = QFileDialog::getExistingDirectory(pParent, strCaption);
+    return strDir.isEmpty() ? std::filesystem::path()
+                            : std::filesystem::path(QFile::encodeName(strDir).toStdString());
+}
+
+QString JoinLines(const std::vector<std::string>& lines) {
+    QStringList texts;
+    for (const std::string& strLine : lines) {
+        texts.append(QString::fromStdString(strLine));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A button's text without its mnemonic and ellipsis: "MAMEセットを書き出す".
+QString StripButtonText(QString strText) {
+    return strText.remove(QRegularExpression(QStringLiteral("\\(&.\\)|\\.\\.\\.$")));
+}
+
+} // namespace
+
+CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, QWidget* pParent)
+    : CDialog(IDD_IDENTIFY, pParent), m_fnAskFolder(AskFolderOfSystem), m_doc(doc), m_table(table),
+      m_reportList(GetDlgItem<QListWidget>(IDC_REPORT_LIST)),
+      m_writeMameButton(GetDlgItem<QPushButton>(IDC_WRITE_MAME)) {
+    m_reportList->setFont(MakeResourceFont(REPORT_FACE, 9));
+    m_reportList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_reportList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_writeMameButton, &QPushButton::clicked, this, &CIdentifyDlg::OnWriteMameSet);
+}
+
+bool CIdentifyDlg::OnInitDialog() {
+    m_report = MakeDumpReport(m_doc, m_table);
+    m_reportList->clear();
+    for (const std::string& strLine : DescribeDumpReport(m_report)) {
+        m_reportList->addItem(QString::fromStdString(strLine));
+    }
+    // A set is written only for the one machine the dump names.
+    m_writeMameButton->setEnabled(m_report.machines.size() == 1);
+    return CDialog::OnInitDialog();
+}
+
+void CIdentifyDlg::ShowModeless() {
+    OnInitDialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CIdentifyDlg::OnWriteMameSet() {
+    const std::filesystem::path dir =
+        m_fnAskFolder(this, StripButtonText(m_writeMameButton->text()));
+    if (dir.empty()) {
+        return;
+    }
+    const CMameSetResult result = WriteMameSet(m_doc, m_table, m_report.identity, dir, {});
+    QMessageBox box(result.nOutcome == MameSetOutcome::Written ? QMessageBox::NoIcon
+                                                               : QMessageBox::Warning,
+                    QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
+                    JoinLines(DescribeMameSetResult(m_report, result, dir)), QMessageBox::Ok, this);
+    box.exec();
+}
