@@ -117,7 +117,8 @@ void CVeltrinView::OnUpdateTransferCommand() {
             IsCommandEnabled(ID_RECEIVE_ROM, *this, IsLineExchangeRunning()));
     }
     if (m_pIdentifyDumpCommand != nullptr) {
-        m_pIdentifyDumpCommand->setEnabled(IsCommandEnabled(ID_IDENTIFY_DUMP, *this));
+        m_pIdentifyDumpCommand->setEnabled(
+            IsCommandEnabled(ID_IDENTIFY_DUMP, *this, IsLineExchangeRunning()));
     }
 }
 
