@@ -15,6 +15,7 @@
 #include "tests/support/IndependentImage.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/TempDir.h"
+#include "transfer/ReceiveProgressDlg.h"
 #include "transfer/VeltrinView.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -70,6 +72,29 @@ public:
     QMessageBox::StandardButton m_nAnswer;
     QStringList m_texts;     // the messages with OK
     QStringList m_questions; // the Yes/No questions
+};
+
+// The blocks a receive waits for as it starts, before any has come: its
+// progress dialog shows once they are known (the check's has none).
+class CReceiveStartWatch : public QObject {
+public:
+    explicit CReceiveStartWatch(CVeltrinView& view) : m_view(view) {
+        qApp->installEventFilter(this);
+    }
+    ~CReceiveStartWatch() override { qApp->removeEventFilter(this); }
+    CReceiveStartWatch(const CReceiveStartWatch&) = delete;
+    CReceiveStartWatch& operator=(const CReceiveStartWatch&) = delete;
+
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+        if (qobject_cast<CReceiveProgressDlg*>(pObject) != nullptr &&
+            pEvent->type() == QEvent::Show && !m_view.GetPendingBlocks().empty() && !m_nPending) {
+            m_nPending = m_view.GetPendingBlocks().size();
+        }
+        return false;
+    }
+
+    CVeltrinView& m_view;
+    std::optional<std::size_t> m_nPending;
 };
 
 // Chooses the P88SR set in the ROM selection; with bFontOnly, its font file alone.
@@ -160,12 +185,13 @@ private slots:
         QVERIFY(second.m_doc.IsBlockComplete(journal.GetBlocks().begin()->first)); // held
         // The machine has gone back to waiting for a request.
         QVERIFY(rig.LoaderWaits());
+        CReceiveStartWatch receiveStart(second.m_view);
         ChooseP88sr(false);
         second.m_view.OnReceiveRom();
         QVERIFY(second.m_view.IsLineExchangeRunning()); // the check comes first
-        QTRY_VERIFY_WITH_TIMEOUT(second.m_view.GetProgressDlg() != nullptr,
+        QTRY_VERIFY_WITH_TIMEOUT(receiveStart.m_nPending.has_value(),
                                  std::chrono::milliseconds(PATIENCE).count());
-        QCOMPARE(second.m_view.GetPendingBlocks().size(), nAllBlocks - nKept); // fewer requests
+        QCOMPARE(*receiveStart.m_nPending, nAllBlocks - nKept); // fewer requests
         QTRY_COMPARE_WITH_TIMEOUT(boxes.m_texts.size(), 2,
                                   std::chrono::milliseconds(PATIENCE).count());
         QCOMPARE(boxes.m_texts[1], "ROMの読み込みが完了したでおさる");
