@@ -14,6 +14,7 @@
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
 #include "transfer/VeltrinView.h"
+#include "transfer/ViewJournal.h"
 
 #include "VeltrinVersion.h"
 
@@ -57,6 +58,12 @@ std::vector<CPortChoice> ListOtherPorts() {
 CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Veltrin"));
     setApplicationVersion(QStringLiteral(VELTRIN_VERSION_TEXT));
+    // The end of the run: the journal compacted while the window is still there to say so.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_pJournal) {
+            m_pJournal->Finish();
+        }
+    });
 }
 
 CVeltrinApp::~CVeltrinApp() = default;
@@ -64,6 +71,7 @@ CVeltrinApp::~CVeltrinApp() = default;
 bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     // Whatever an earlier start-up made goes first, the view before the port
     // and the document it uses.
+    m_pJournal.reset();
     m_pMainWnd.reset();
     m_pSerialPort.reset();
     m_pTrace.reset();
@@ -164,6 +172,9 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     if (parser.isSet(traceOption) && !OpenTrace(parser.value(traceOption))) {
         return false;
     }
+    // Blocks kept in the folder by an earlier run are said and drawn from the start.
+    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
+    m_pJournal->Open();
     m_pMainWnd->resize(640, 480);
     m_pMainWnd->show();
     return true;

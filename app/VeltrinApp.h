@@ -2,7 +2,8 @@
 // The application object: reads the command line, creates the document, the
 // serial port, the main window and the view (and with --simulate a virtual
 // PC-8801 on a pseudo-terminal), has the view open its port, opens the line
-// trace of --trace, and only then shows the window.
+// trace of --trace and the block journal of the current directory, and only
+// then shows the window.
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ class CTracingSerialPort;
 class CVeltrinDoc;
 class CVirtualTarget;
 class CVeltrinView;
+class CViewJournal;
 
 class CVeltrinApp : public QApplication {
     Q_OBJECT
@@ -48,5 +50,6 @@ private:
     std::unique_ptr<CTracingSerialPort> m_pSerialPort;
     std::unique_ptr<CMainFrame> m_pMainWnd; // owns the view
     CVeltrinView* m_pView = nullptr;
+    std::unique_ptr<CViewJournal> m_pJournal; // the view's; goes before the view
     int m_nExitCode = 0;
 };

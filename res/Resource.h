@@ -53,6 +53,17 @@ inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 inline constexpr int IDS_PORT_UNUSABLE = 200;
 inline constexpr int IDS_VIRTUAL_TARGET = 201; // %1: the line's path
 inline constexpr int IDS_NO_ANSWER = 202;
+// The block journal of the folder the images go to.
+inline constexpr int IDS_JOURNAL_HELD = 210;          // %1: blocks, %2: the journal
+inline constexpr int IDS_JOURNAL_DAMAGED = 211;       // %1: the file and the fault
+inline constexpr int IDS_JOURNAL_UNUSABLE = 212;      // %1: the file or folder and the cause
+inline constexpr int IDS_JOURNAL_OTHER_MACHINE = 213; // %1: the journal
+inline constexpr int IDS_JOURNAL_CHECK_FAILED = 214;  // %1: the cause
+inline constexpr int IDS_JOURNAL_TARGET_ABORTED = 215;
+inline constexpr int IDS_JOURNAL_APPEND_FAILED = 216;  // %1: the file and the cause
+inline constexpr int IDS_JOURNAL_COMPACT_FAILED = 217; // %1: the file and the cause
+inline constexpr int IDS_JOURNAL_TORN = 218;           // %1: the journal
+inline constexpr int IDS_JOURNAL_CHECKING = 219;
 
 // The identification of a dump. %1, %2 ... stand for the figures named.
 inline constexpr int IDS_AREA_ABSENT = 220;

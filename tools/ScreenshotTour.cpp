@@ -3,10 +3,11 @@
 // settings dialog, the main window, the program send, the ROM selection, the
 // main window in the middle of a receive, the completion message, the
 // identification with the machine named, the MAME set written, the
-// identification of a bad dump, the About box, and the main window of a
-// receive that hears nothing (on a scripted line where no loader answers).
-// Xvfb has no window manager, so each window's caption is drawn above its
-// picture.
+// identification of a bad dump, the About box, the main window of a receive
+// that hears nothing (on a scripted line where no loader answers), and a
+// second start in the same folder: the message about the blocks kept there
+// and the map showing them. Xvfb has no window manager, so each window's
+// caption is drawn above its picture.
 //
 //   veltrin_screenshots OUTDIR
 
@@ -226,5 +227,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     Shoot(QStringLiteral("12-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
+    pSilentView->OnReceiveCancel(); // its progress dialog must not cover what follows
+    silentFrame.hide();
+
+    // The program started again in the folder of the dump: its blocks are kept there.
+    WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) {
+        auto* pPorts = dlg.GetDlgItem<QComboBox>(IDC_PORT);
+        pPorts->setCurrentIndex(pPorts->count() - 1);
+        dlg.accept();
+    });
+    bool bKeptSaid = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("13-blocks-kept"), {&box});
+        bKeptSaid = true;
+        box.accept();
+    });
+    if (!app.InitInstance({"veltrin", "--simulate"}) || !bKeptSaid) {
+        Fail("the second start did not say that blocks are kept");
+        return 1;
+    }
+    app.GetMainWnd()->resize(720, 520);
+    Shoot(QStringLiteral("14-blocks-held"), {app.GetMainWnd()});
     return g_bFailed ? 1 : 0;
 }

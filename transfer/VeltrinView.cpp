@@ -201,7 +201,17 @@ void CVeltrinView::OnReceiveRom() {
     if (dlg.DoModal() != IDOK) {
         return;
     }
+    if (m_fnReceiveGate && !m_fnReceiveGate(dlg.m_selectedTypes)) {
+        return;
+    }
     ReceiveRom(dlg.m_selectedTypes);
+}
+
+void CVeltrinView::StoreReceivedBlock() {
+    CTransferController::StoreReceivedBlock();
+    if (m_fnOnBlockStored) {
+        m_fnOnBlockStored();
+    }
 }
 
 bool CVeltrinView::event(QEvent* pEvent) {
@@ -229,7 +239,12 @@ bool CVeltrinView::event(QEvent* pEvent) {
         return true;
     }
     if (nType == WM_RECEIVE_CANCEL) {
-        OnReceiveCancel();
+        // A progress dialog's cancel: of the exchange that has the line, if one has it.
+        if (m_pExchange != nullptr) {
+            CancelLineExchange();
+        } else {
+            OnReceiveCancel();
+        }
         return true;
     }
     return QAbstractScrollArea::event(pEvent);

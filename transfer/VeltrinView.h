@@ -47,6 +47,7 @@ public:
     ~CVeltrinView() override;
 
     CVeltrinDoc& GetDocument() const { return m_doc; }
+    CSerialPort& GetSerialPort() const { return m_serialPort; }
 
     // Opens the port: the device given, if any, else the one the user picks
     // in the settings dialog, asking again until it opens. False when the
@@ -63,6 +64,17 @@ public:
     void OnReceiveRom();
     // Enables the transfer commands exactly while the line is free.
     void OnUpdateTransferCommand();
+
+    // Asked with the types the user chose, before their receive starts:
+    // false when the gate takes the receive over (it calls ReceiveRom itself
+    // later, or never).
+    void SetReceiveGate(std::function<bool(const std::vector<RomFileType>&)> fnGate) {
+        m_fnReceiveGate = std::move(fnGate);
+    }
+    // Told after each block a receive stores.
+    void SetBlockStoredHandler(std::function<void()> fnOnStored) {
+        m_fnOnBlockStored = std::move(fnOnStored);
+    }
 
     // Gives the open line to exchange (a check) until it is over: the port's
     // notifications go to it instead of the receive, a timer wakes it when
@@ -101,6 +113,8 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void scrollContentsBy(int dx, int dy) override;
+
+    void StoreReceivedBlock() override;
 
     // The receive controller's hooks.
     void ShowProgress(int nTotalBytes) override;
@@ -142,6 +156,8 @@ private:
     CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
     std::function<void()> m_fnOnExchangeOver;
     QTimer m_exchangeTimer;
+    std::function<bool(const std::vector<RomFileType>&)> m_fnReceiveGate;
+    std::function<void()> m_fnOnBlockStored;
     std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
     CSilenceWatch m_silenceWatch;
     QTimer m_silenceTimer;
