@@ -120,6 +120,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pMainWnd->setCentralWidget(m_pView);
     m_pView->SetTransferCommands(m_pMainWnd->GetCommand(ID_SEND_PROGRAM),
                                  m_pMainWnd->GetCommand(ID_RECEIVE_ROM));
+    m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));

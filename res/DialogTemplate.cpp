@@ -47,12 +47,18 @@ constexpr CDialogControl s_romSelect[] = {
     {ListBox, IDC_FILE_LIST, nullptr, 60, 15, 65, 85, DS_TABSTOP | DS_MULTISEL | DS_VSCROLL, {}},
 };
 
+constexpr CDialogControl s_linkCheck[] = {
+    {Label, IDC_STATIC, "回線をチェックしているでおさる...", 10, 8, 150, 8, 0, {}},
+    {PushButton, IDCANCEL, "ｷｬﾝｾﾙ", 65, 24, 40, 14, DS_TABSTOP, {}},
+};
+
 constexpr CDialogTemplate s_templates[] = {
     {IDD_ABOUTBOX, "バージョン情報(Veltrin)", 9, PROPORTIONAL_FACE, 216, 40, s_aboutBox},
     {IDD_SEND_PROGRESS, "プログラム送信", 9, PROPORTIONAL_FACE, 82, 58, s_sendProgress},
     {IDD_RECEIVE_PROGRESS, "データ送信", 9, PROPORTIONAL_FACE, 82, 58, s_receiveProgress},
     {IDD_COMM_SETTINGS, "通信パラメータの設定", 9, PROPORTIONAL_FACE, 152, 43, s_commSettings},
     {IDD_ROM_SELECT, "ROMの読み出し", 9, PROPORTIONAL_FACE, 176, 104, s_romSelect},
+    {IDD_LINK_CHECK, "回線のチェック", 9, PROPORTIONAL_FACE, 170, 44, s_linkCheck},
 };
 
 } // namespace

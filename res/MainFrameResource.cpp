@@ -9,9 +9,9 @@ constexpr CMenuItem s_fileMenu[] = {
 };
 
 constexpr CMenuItem s_transferMenu[] = {
-    {ID_SEND_PROGRAM, "プログラムの送信(&S)..."},
-    {ID_SEPARATOR, nullptr},
-    {ID_RECEIVE_ROM, "ROMの受信(&R)..."},
+    {ID_SEND_PROGRAM, "プログラムの送信(&S)..."}, {ID_SEPARATOR, nullptr},
+    {ID_RECEIVE_ROM, "ROMの受信(&R)..."},         {ID_SEPARATOR, nullptr},
+    {ID_CHECK_LINK, "回線のチェック(&L)..."},
 };
 
 constexpr CMenuItem s_viewMenu[] = {

@@ -9,6 +9,7 @@ inline constexpr int IDD_SEND_PROGRESS = 131;
 inline constexpr int IDD_RECEIVE_PROGRESS = 132;
 inline constexpr int IDD_COMM_SETTINGS = 133;
 inline constexpr int IDD_ROM_SELECT = 134;
+inline constexpr int IDD_LINK_CHECK = 136;
 
 // Dialog buttons and labels. windows.h has the two buttons as macros of the
 // same values, and a Windows file may include it first.
@@ -30,6 +31,7 @@ inline constexpr int IDC_FILE_LIST = 1001; // ROM selection
 inline constexpr int ID_SEPARATOR = 0;
 inline constexpr int ID_SEND_PROGRAM = 32771;
 inline constexpr int ID_RECEIVE_ROM = 32772;
+inline constexpr int ID_CHECK_LINK = 32773;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_NEXT_PANE = 57680;

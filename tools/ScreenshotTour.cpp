@@ -2,15 +2,17 @@
 // screenshot of each for people to look at: the start-up message and the
 // settings dialog, the main window, the program send, the ROM selection, the
 // main window in the middle of a receive, the completion message, the About
-// box, and the main window of a receive that hears nothing (on a scripted
-// line where no loader answers). Xvfb has no window manager, so each
-// window's caption is drawn above its picture.
+// box, the link check's verdict on a good line, the main window of a receive
+// that hears nothing (on a scripted line where no loader answers), and the
+// link check running on that line and its verdict. Xvfb has no window
+// manager, so each window's caption is drawn above its picture.
 //
 //   veltrin_screenshots OUTDIR
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
+#include "dump/LinkCheckDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
@@ -168,6 +170,18 @@ int main(int argc, char** argv) {
     });
     pFrame->GetCommand(ID_APP_ABOUT)->trigger();
 
+    // The link check on the virtual PC-8801, whose loader waits for the next request.
+    bool bChecked = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("9-link-check-good"), {&box});
+        bChecked = true;
+        box.accept();
+    });
+    pFrame->GetCommand(ID_CHECK_LINK)->trigger();
+    if (!QTest::qWaitFor([&] { return bChecked; }, 30000)) {
+        Fail("the link check on the virtual PC-8801 gave no verdict");
+    }
+
     // A receive on a line where nothing answers, as with a wrong speed or no
     // loader running: the status bar's hint after the silence.
     pFrame->hide();
@@ -187,6 +201,36 @@ int main(int argc, char** argv) {
         Fail("the silent receive gave no hint");
         return 1;
     }
-    Shoot(QStringLiteral("9-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
+    Shoot(QStringLiteral("10-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
+
+    // The link check on the same line, after the user gave the receive up:
+    // the dialog for its 10 s, then the verdict. The scripted port has no
+    // modem lines to read; the tour shows those of a cable with none wired.
+    QTest::keyClick(pSilentView->GetProgressDlg(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return pSilentView->GetProgressDlg() == nullptr; }, 5000)) {
+        Fail("the silent receive did not end on cancel");
+        return 1;
+    }
+    CLinkCheckSettings silentCheck;
+    silentCheck.readModemLines = [](int) {
+        return CModemLineReading{CModemLines{false, false, false, true, true}, false, {}};
+    };
+    pSilentView->SetLinkCheckSettings(silentCheck);
+    pSilentView->SetCheckLinkCommand(silentFrame.GetCommand(ID_CHECK_LINK));
+    bool bSilentChecked = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("12-link-check-silent"), {&box});
+        bSilentChecked = true;
+        box.accept();
+    });
+    silentFrame.GetCommand(ID_CHECK_LINK)->trigger();
+    if (pSilentView->GetLinkCheckDlg() == nullptr) {
+        Fail("the link check did not start");
+        return 1;
+    }
+    Shoot(QStringLiteral("11-link-check-running"), {&silentFrame, pSilentView->GetLinkCheckDlg()});
+    if (!QTest::qWaitFor([&] { return bSilentChecked; }, 30000)) {
+        Fail("the link check on the silent line gave no verdict");
+    }
     return g_bFailed ? 1 : 0;
 }

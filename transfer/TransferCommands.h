@@ -1,15 +1,17 @@
 #pragma once
-// Which commands the desktop forms enable: the two transfer commands exactly
-// while the line is free (no receive runs, and no check has it to itself);
+// Which commands the desktop forms enable: the commands that use the line
+// exactly while it is free (no receive runs, and no check has it to itself);
 // every other command always.
 
 #include "res/Resource.h"
 #include "transfer/TransferController.h"
 
-inline constexpr int TRANSFER_COMMANDS[] = {ID_SEND_PROGRAM, ID_RECEIVE_ROM};
+#include <algorithm>
+
+inline constexpr int TRANSFER_COMMANDS[] = {ID_SEND_PROGRAM, ID_RECEIVE_ROM, ID_CHECK_LINK};
 
 inline bool IsCommandEnabled(int nId, const CTransferController& controller,
                              bool bLineExchangeRunning) {
-    const bool bTransfer = nId == ID_SEND_PROGRAM || nId == ID_RECEIVE_ROM;
+    const bool bTransfer = std::ranges::find(TRANSFER_COMMANDS, nId) != std::end(TRANSFER_COMMANDS);
     return !bTransfer || (!controller.IsProgressOpen() && !bLineExchangeRunning);
 }
