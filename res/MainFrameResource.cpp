@@ -9,8 +9,10 @@ constexpr CMenuItem s_fileMenu[] = {
 };
 
 constexpr CMenuItem s_transferMenu[] = {
-    {ID_SEND_PROGRAM, "プログラムの送信(&S)..."}, {ID_SEPARATOR, nullptr},
-    {ID_RECEIVE_ROM, "ROMの受信(&R)..."},         {ID_SEPARATOR, nullptr},
+    {ID_SEND_PROGRAM, "プログラムの送信(&S)..."},
+    {ID_SEPARATOR, nullptr},
+    {ID_RECEIVE_ROM, "ROMの受信(&R)..."},
+    {ID_SEPARATOR, nullptr}, // the check only looks at the line
     {ID_CHECK_LINK, "回線のチェック(&L)..."},
 };
 
