@@ -199,6 +199,9 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
+    if (nId == ID_CHECK_LINK) {
+        return false; // this form's view gives the line to no check yet
+    }
     return ::IsCommandEnabled(nId, *m_pView, false);
 }
 

@@ -157,6 +157,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
                                  m_pMainWnd->GetCommand(ID_RECEIVE_ROM));
     m_pView->SetKnownRoms(std::move(knownRoms));
     m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
+    m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));

@@ -158,30 +158,6 @@ std::string FormatStalled(const CLinkDiagnosis& d, const CLinkReportContext& c) 
 
 } // namespace
 
-std::string QuoteBytes(std::string_view bytes) {
-    std::string text = "\"";
-    for (const char ch : bytes) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte == '\r') {
-            text += "\\r";
-        } else if (byte == '\n') {
-            text += "\\n";
-        } else if (byte == '\t') {
-            text += "\\t";
-        } else if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += ch;
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            text += ch;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof(hex), "\\x%02X", byte);
-            text += hex;
-        }
-    }
-    return text + "\"";
-}
-
 std::string FormatLinkReport(const CLinkDiagnosis& diagnosis, const CLinkReportContext& context) {
     switch (diagnosis.nVerdict) {
     case LinkVerdict::Ok:

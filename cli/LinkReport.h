@@ -19,7 +19,3 @@ struct CLinkReportContext {
 
 // Several lines, the first naming the device and the verdict.
 std::string FormatLinkReport(const CLinkDiagnosis& diagnosis, const CLinkReportContext& context);
-
-// The bytes as a quoted C-like string: printable ASCII as it is, CR, LF and
-// TAB as \r, \n and \t, every other byte as \xNN.
-std::string QuoteBytes(std::string_view bytes);

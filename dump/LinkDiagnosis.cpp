@@ -3,6 +3,7 @@
 #include "transfer/LineProtocol.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -137,4 +138,28 @@ CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation) {
         diagnosis.nVerdict = LinkVerdict::Stalled;
     }
     return diagnosis;
+}
+
+std::string QuoteBytes(std::string_view bytes) {
+    std::string text = "\"";
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte == '\r') {
+            text += "\\r";
+        } else if (byte == '\n') {
+            text += "\\n";
+        } else if (byte == '\t') {
+            text += "\\t";
+        } else if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += ch;
+        } else if (IsPrintable(byte)) {
+            text += ch;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof(hex), "\\x%02X", byte);
+            text += hex;
+        }
+    }
+    return text + "\"";
 }

@@ -101,3 +101,7 @@ double GetLineCharRate(int nBaud);
 
 // The verdict on an exchange that is over, or on which the line went quiet.
 CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation);
+
+// The bytes as a quoted C-like string: printable ASCII as it is, CR, LF and
+// TAB as \r, \n and \t, every other byte as \xNN.
+std::string QuoteBytes(std::string_view bytes);

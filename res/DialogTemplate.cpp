@@ -53,6 +53,11 @@ constexpr CDialogControl s_identify[] = {
     {DefPushButton, IDOK, "閉じる", 355, 170, 40, 14, DS_TABSTOP, {}},
 };
 
+constexpr CDialogControl s_linkCheck[] = {
+    {Label, IDC_STATIC, "回線をチェックしているでおさる...", 10, 8, 150, 8, 0, {}},
+    {PushButton, IDCANCEL, "ｷｬﾝｾﾙ", 65, 24, 40, 14, DS_TABSTOP, {}},
+};
+
 constexpr CDialogTemplate s_templates[] = {
     {IDD_ABOUTBOX, "バージョン情報(Veltrin)", 9, PROPORTIONAL_FACE, 216, 40, s_aboutBox},
     {IDD_SEND_PROGRESS, "プログラム送信", 9, PROPORTIONAL_FACE, 82, 58, s_sendProgress},
@@ -60,6 +65,7 @@ constexpr CDialogTemplate s_templates[] = {
     {IDD_COMM_SETTINGS, "通信パラメータの設定", 9, PROPORTIONAL_FACE, 152, 43, s_commSettings},
     {IDD_ROM_SELECT, "ROMの読み出し", 9, PROPORTIONAL_FACE, 176, 104, s_romSelect},
     {IDD_IDENTIFY, "ROMの鑑定", 9, PROPORTIONAL_FACE, 400, 189, s_identify},
+    {IDD_LINK_CHECK, "回線のチェック", 9, PROPORTIONAL_FACE, 170, 44, s_linkCheck},
 };
 
 } // namespace

@@ -13,6 +13,8 @@ constexpr CMenuItem s_transferMenu[] = {
     {ID_SEPARATOR, nullptr},
     {ID_RECEIVE_ROM, "ROMの受信(&R)..."},
     {ID_IDENTIFY_DUMP, "ROMの鑑定(&I)..."},
+    {ID_SEPARATOR, nullptr}, // the check only looks at the line
+    {ID_CHECK_LINK, "回線のチェック(&L)..."},
 };
 
 constexpr CMenuItem s_viewMenu[] = {

@@ -10,6 +10,7 @@ inline constexpr int IDD_RECEIVE_PROGRESS = 132;
 inline constexpr int IDD_COMM_SETTINGS = 133;
 inline constexpr int IDD_ROM_SELECT = 134;
 inline constexpr int IDD_IDENTIFY = 135;
+inline constexpr int IDD_LINK_CHECK = 136;
 
 // Dialog buttons and labels. windows.h has the two buttons as macros of the
 // same values, and a Windows file may include it first.
@@ -34,6 +35,7 @@ inline constexpr int ID_SEPARATOR = 0;
 inline constexpr int ID_SEND_PROGRAM = 32771;
 inline constexpr int ID_RECEIVE_ROM = 32772;
 inline constexpr int ID_IDENTIFY_DUMP = 32774;
+inline constexpr int ID_CHECK_LINK = 32773;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_NEXT_PANE = 57680;

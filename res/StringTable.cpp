@@ -53,6 +53,7 @@ constexpr CStringEntry s_strings[] = {
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信"},
     {ID_IDENTIFY_DUMP, "受信したROMが何かを鑑定するでおさる\nROMの鑑定"},
+    {ID_CHECK_LINK, "回線がつながっているかチェックするでおさる\n回線のチェック"},
     {ID_APP_ABOUT, "プログラムの情報、バージョンそして著作権を表示\nバージョン情報"},
     {ID_APP_EXIT, "Veltrinを終了\n終了"},
     {ID_NEXT_PANE, "次のウィンドウに切り替える\n次のペイン"},

@@ -10,11 +10,12 @@
 
 namespace {
 
-// The speed flag of a row of the speed list; 9600 for any other row.
-std::uint32_t GetBaudRateFlag(int nBaudRate) {
+// The row of the speed list; 9600 for any other row.
+const CLineSpeed& GetLineSpeed(int nBaudRate) {
+    static constexpr CLineSpeed DEFAULT_SPEED = {BAUD_9600, 9600};
     return nBaudRate >= 0 && nBaudRate < static_cast<int>(std::size(LINE_SPEEDS))
-               ? LINE_SPEEDS[static_cast<std::size_t>(nBaudRate)].nFlag
-               : BAUD_9600;
+               ? LINE_SPEEDS[static_cast<std::size_t>(nBaudRate)]
+               : DEFAULT_SPEED;
 }
 
 // Test-only, as the CLI's line: wine cannot give a COM port on a
@@ -32,7 +33,7 @@ CLineFraming GetLineFraming() {
 
 bool OpenChosenPort(CSerialPort& port, const CCommChoice& choice,
                     const std::vector<CPortChoice>& otherPorts) {
-    const std::uint32_t nBaudFlag = GetBaudRateFlag(choice.nBaudRate);
+    const std::uint32_t nBaudFlag = GetLineSpeed(choice.nBaudRate).nFlag;
     if (choice.nPort < COM_PORT_COUNT) {
         return OpenPc88Line(port, choice.nPort + 1, nBaudFlag, GetLineFraming());
     }
@@ -52,9 +53,12 @@ std::string GetPortFailureMessage(const CSerialPort& port) {
 
 bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
                      const std::vector<CPortChoice>& otherPorts, const AskCommSettings& ask,
-                     const ShowPortMessage& show) {
+                     const ShowPortMessage& show, int* pnBitsPerSecond) {
     if (!strStartDevice.empty()) {
         if (OpenPc88Line(port, strStartDevice, BAUD_9600, GetLineFraming())) {
+            if (pnBitsPerSecond != nullptr) {
+                *pnBitsPerSecond = 9600;
+            }
             return true;
         }
         show(GetPortFailureMessage(port));
@@ -65,6 +69,9 @@ bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
             return false;
         }
         if (OpenChosenPort(port, *choice, otherPorts)) {
+            if (pnBitsPerSecond != nullptr) {
+                *pnBitsPerSecond = GetLineSpeed(choice->nBaudRate).nBitsPerSecond;
+            }
             return true;
         }
         show(GetPortFailureMessage(port));

@@ -37,6 +37,7 @@ bool OpenChosenPort(CSerialPort& port, const CCommChoice& choice,
 // The message for a port that did not open: the fixed text, then the port's cause.
 std::string GetPortFailureMessage(const CSerialPort& port);
 // The loop at start; false when the user declined, and the application ends.
+// pnBitsPerSecond, if given, receives the speed the port was opened at.
 bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
                      const std::vector<CPortChoice>& otherPorts, const AskCommSettings& ask,
-                     const ShowPortMessage& show);
+                     const ShowPortMessage& show, int* pnBitsPerSecond = nullptr);

@@ -3,11 +3,12 @@
 // settings dialog, the main window, the program send, the ROM selection, the
 // main window in the middle of a receive, the completion message, the
 // identification with the machine named, the MAME set written, the
-// identification of a bad dump, the About box, the main window of a receive
-// that hears nothing (on a scripted line where no loader answers), and a
-// second start in the same folder: the message about the blocks kept there
-// and the map showing them. Xvfb has no window manager, so each window's
-// caption is drawn above its picture.
+// identification of a bad dump, the About box, the link check's verdict on a
+// good line, the main window of a receive that hears nothing (on a scripted
+// line where no loader answers), the link check running on that line and its
+// verdict, and a second start in the same folder: the message about the
+// blocks kept there and the map showing them. Xvfb has no window manager, so
+// each window's caption is drawn above its picture.
 //
 //   veltrin_screenshots OUTDIR
 
@@ -15,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
 #include "dump/IdentifyDlg.h"
+#include "dump/LinkCheckDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
@@ -207,6 +209,18 @@ int main(int argc, char** argv) {
     });
     pFrame->GetCommand(ID_APP_ABOUT)->trigger();
 
+    // The link check on the virtual PC-8801, whose loader waits for the next request.
+    bool bChecked = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("12-link-check-good"), {&box});
+        bChecked = true;
+        box.accept();
+    });
+    pFrame->GetCommand(ID_CHECK_LINK)->trigger();
+    if (!QTest::qWaitFor([&] { return bChecked; }, 30000)) {
+        Fail("the link check on the virtual PC-8801 gave no verdict");
+    }
+
     // A receive on a line where nothing answers, as with a wrong speed or no
     // loader running: the status bar's hint after the silence.
     pFrame->hide();
@@ -226,8 +240,37 @@ int main(int argc, char** argv) {
         Fail("the silent receive gave no hint");
         return 1;
     }
-    Shoot(QStringLiteral("12-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
-    pSilentView->OnReceiveCancel(); // its progress dialog must not cover what follows
+    Shoot(QStringLiteral("13-no-answer"), {&silentFrame, pSilentView->GetProgressDlg()});
+
+    // The link check on the same line, after the user gave the receive up:
+    // the dialog for its 10 s, then the verdict. The scripted port has no
+    // modem lines to read; the tour shows those of a cable with none wired.
+    QTest::keyClick(pSilentView->GetProgressDlg(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return pSilentView->GetProgressDlg() == nullptr; }, 5000)) {
+        Fail("the silent receive did not end on cancel");
+        return 1;
+    }
+    CLinkCheckSettings silentCheck;
+    silentCheck.readModemLines = [](int) {
+        return CModemLineReading{CModemLines{false, false, false, true, true}, false, {}};
+    };
+    pSilentView->SetLinkCheckSettings(silentCheck);
+    pSilentView->SetCheckLinkCommand(silentFrame.GetCommand(ID_CHECK_LINK));
+    bool bSilentChecked = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        Shoot(QStringLiteral("15-link-check-silent"), {&box});
+        bSilentChecked = true;
+        box.accept();
+    });
+    silentFrame.GetCommand(ID_CHECK_LINK)->trigger();
+    if (pSilentView->GetLinkCheckDlg() == nullptr) {
+        Fail("the link check did not start");
+        return 1;
+    }
+    Shoot(QStringLiteral("14-link-check-running"), {&silentFrame, pSilentView->GetLinkCheckDlg()});
+    if (!QTest::qWaitFor([&] { return bSilentChecked; }, 30000)) {
+        Fail("the link check on the silent line gave no verdict");
+    }
     silentFrame.hide();
 
     // The program started again in the folder of the dump: its blocks are kept there.
@@ -238,7 +281,7 @@ int main(int argc, char** argv) {
     });
     bool bKeptSaid = false;
     WhenModal<QMessageBox>([&](QMessageBox& box) {
-        Shoot(QStringLiteral("13-blocks-kept"), {&box});
+        Shoot(QStringLiteral("16-blocks-kept"), {&box});
         bKeptSaid = true;
         box.accept();
     });
@@ -247,6 +290,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.GetMainWnd()->resize(720, 520);
-    Shoot(QStringLiteral("14-blocks-held"), {app.GetMainWnd()});
+    Shoot(QStringLiteral("17-blocks-held"), {app.GetMainWnd()});
     return g_bFailed ? 1 : 0;
 }

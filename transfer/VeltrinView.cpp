@@ -1,6 +1,8 @@
 #include "transfer/VeltrinView.h"
 
 #include "dump/IdentifyDlg.h"
+#include "dump/LinkCheckDlg.h"
+#include "dump/LinkReportText.h"
 #include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
@@ -96,7 +98,8 @@ bool CVeltrinView::OnInitialUpdate() {
     const auto show = [](const std::string& strText) {
         MessageBox(nullptr, QString::fromStdString(strText)); // the main window is not shown yet
     };
-    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show);
+    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
+                           &m_nLineBitRate);
 }
 
 void CVeltrinView::SetTransferCommands(QAction* pSendProgram, QAction* pReceiveRom) {
@@ -119,6 +122,10 @@ void CVeltrinView::OnUpdateTransferCommand() {
     if (m_pIdentifyDumpCommand != nullptr) {
         m_pIdentifyDumpCommand->setEnabled(
             IsCommandEnabled(ID_IDENTIFY_DUMP, *this, IsLineExchangeRunning()));
+    }
+    if (m_pCheckLinkCommand != nullptr) {
+        m_pCheckLinkCommand->setEnabled(
+            IsCommandEnabled(ID_CHECK_LINK, *this, IsLineExchangeRunning()));
     }
 }
 
@@ -144,6 +151,34 @@ void CVeltrinView::OnIdentifyDump() {
 void CVeltrinView::OnTransferEnded(TransferEnd nEnd) {
     if (nEnd == TransferEnd::Completed) {
         OnIdentifyDump();
+    }
+}
+
+void CVeltrinView::SetCheckLinkCommand(QAction* pCheckLink) {
+    m_pCheckLinkCommand = pCheckLink;
+    connect(pCheckLink, &QAction::triggered, this, &CVeltrinView::OnCheckLink);
+    OnUpdateTransferCommand();
+}
+
+void CVeltrinView::OnCheckLink() {
+    if (!IsCommandEnabled(ID_CHECK_LINK, *this, IsLineExchangeRunning())) {
+        return; // a queued trigger after the line was taken
+    }
+    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(this, m_serialPort, m_linkCheckSettings);
+    m_pLinkCheckDlg->show();
+    StartLineExchange(m_pLinkCheckDlg->GetCheck(), [this] { OnLinkCheckOver(); });
+}
+
+void CVeltrinView::OnLinkCheckOver() {
+    const std::unique_ptr<CLinkCheckDlg> pDlg = std::move(m_pLinkCheckDlg);
+    pDlg->hide();
+    CLinkReportTextContext context;
+    context.nBaud = m_nLineBitRate;
+    context.dTimeoutSeconds = m_linkCheckSettings.dTimeoutSeconds;
+    context.strPortCause = m_serialPort.GetFailure().strText;
+    const std::string strText = FormatLinkReportText(pDlg->GetCheck().GetResult(), context);
+    if (!strText.empty()) {
+        MessageBox(window(), QString::fromStdString(strText));
     }
 }
 

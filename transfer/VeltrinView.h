@@ -5,6 +5,7 @@
 // machine's 45 ROM blocks: held, awaited by the running transfer, or neither.
 
 #include "dump/LineExchange.h"
+#include "dump/LinkCheck.h"
 #include "rom/KnownRomTable.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 class CIdentifyDlg;
+class CLinkCheckDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 class QAction;
@@ -74,6 +76,18 @@ public:
     // Told after each block a receive stores.
     void SetBlockStoredHandler(std::function<void()> fnOnStored) {
         m_fnOnBlockStored = std::move(fnOnStored);
+    }
+    // The link check command, enabled with the transfer commands; not owned.
+    void SetCheckLinkCommand(QAction* pCheckLink);
+    // Runs the link check on the open line with a dialog to cancel it, then
+    // shows its verdict.
+    void OnCheckLink();
+    // The dialog while the link check runs, else null.
+    CLinkCheckDlg* GetLinkCheckDlg() const { return m_pLinkCheckDlg.get(); }
+    // How the command's check waits and reads the modem lines; tests shorten
+    // the time-out and read made-up lines.
+    void SetLinkCheckSettings(CLinkCheckSettings settings) {
+        m_linkCheckSettings = std::move(settings);
     }
 
     // Gives the open line to exchange (a check) until it is over: the port's
@@ -134,6 +148,8 @@ private:
     void UpdateScrollBars();
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
+    // The dialog goes and the verdict shows.
+    void OnLinkCheckOver();
 
     // The silence of a running receive: the hint in the frame's status bar,
     // shown when the line has said nothing for a while, gone when bytes come
@@ -153,11 +169,15 @@ private:
     std::vector<CPortChoice> m_otherPorts;
     QAction* m_pSendProgramCommand = nullptr;
     QAction* m_pReceiveRomCommand = nullptr;
+    QAction* m_pCheckLinkCommand = nullptr;
     CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
     std::function<void()> m_fnOnExchangeOver;
     QTimer m_exchangeTimer;
     std::function<bool(const std::vector<RomFileType>&)> m_fnReceiveGate;
     std::function<void()> m_fnOnBlockStored;
+    int m_nLineBitRate = 9600; // the speed the port was opened at
+    CLinkCheckSettings m_linkCheckSettings;
+    std::unique_ptr<CLinkCheckDlg> m_pLinkCheckDlg;
     std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
     CSilenceWatch m_silenceWatch;
     QTimer m_silenceTimer;

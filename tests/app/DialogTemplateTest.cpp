@@ -5,6 +5,7 @@
 #include "ViewRig.h"
 #include "app/AboutDlg.h"
 #include "dump/IdentifyDlg.h"
+#include "dump/LinkCheckDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
@@ -22,22 +23,24 @@
 
 namespace {
 
-std::unique_ptr<CDialog> MakeDialog(int nId, CVeltrinView* pView) {
+std::unique_ptr<CDialog> MakeDialog(int nId, CViewRig& rig) {
     switch (nId) {
     case IDD_ABOUTBOX:
         return std::make_unique<CAboutDlg>(nullptr);
     case IDD_SEND_PROGRESS:
         return std::make_unique<CSendProgressDlg>(nullptr);
     case IDD_RECEIVE_PROGRESS:
-        return std::make_unique<CReceiveProgressDlg>(pView);
+        return std::make_unique<CReceiveProgressDlg>(&rig.m_view);
     case IDD_COMM_SETTINGS:
         return std::make_unique<CCommSettingsDlg>(nullptr, QStringList());
     case IDD_ROM_SELECT:
         return std::make_unique<CRomSelectDlg>(nullptr);
     case IDD_IDENTIFY: {
         static const CKnownRomTable s_table = LoadBuiltInKnownRoms();
-        return std::make_unique<CIdentifyDlg>(pView->GetDocument(), s_table, nullptr);
+        return std::make_unique<CIdentifyDlg>(rig.m_view.GetDocument(), s_table, nullptr);
     }
+    case IDD_LINK_CHECK:
+        return std::make_unique<CLinkCheckDlg>(&rig.m_view, rig.m_port, CLinkCheckSettings{});
     }
     return nullptr;
 }
@@ -84,11 +87,12 @@ private slots:
         QTest::newRow("communication settings") << IDD_COMM_SETTINGS;
         QTest::newRow("ROM selection") << IDD_ROM_SELECT;
         QTest::newRow("identification") << IDD_IDENTIFY;
+        QTest::newRow("link check") << IDD_LINK_CHECK;
     }
     void BuildsEachTemplate() {
         QFETCH(int, nId);
         CViewRig rig;
-        const std::unique_ptr<CDialog> pDlg = MakeDialog(nId, &rig.m_view);
+        const std::unique_ptr<CDialog> pDlg = MakeDialog(nId, rig);
         const CDialogTemplate& tmpl = *FindDialogTemplate(nId);
 
         // Fontconfig alone would give a Latin face without the kana.

@@ -54,9 +54,9 @@ private slots:
         QCOMPARE(MenuTexts(menus),
                  QStringList({"ファイル(&F)", "送受信(&S)", "表示(&V)", "ヘルプ(&H)"}));
         QCOMPARE(MenuTexts(menus[0]->menu()->actions()), QStringList({"Veltrinの終了(&X)"}));
-        QCOMPARE(
-            MenuTexts(menus[1]->menu()->actions()),
-            QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...", "ROMの鑑定(&I)..."}));
+        QCOMPARE(MenuTexts(menus[1]->menu()->actions()),
+                 QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...",
+                              "ROMの鑑定(&I)...", "-", "回線のチェック(&L)..."}));
         QCOMPARE(MenuTexts(menus[2]->menu()->actions()),
                  QStringList({"ツールバー(&T)", "ステータスバー(&S)"}));
         QCOMPARE(MenuTexts(menus[3]->menu()->actions()),

@@ -1,0 +1,180 @@
+// The link check command of the desktop application on a scripted line: the
+// dialog while it runs, the verdict shown after, its cancel, a port that
+// fails meanwhile, and how it and the transfer commands exclude each other.
+
+#include "MessageBoxCatcher.h"
+#include "ModalDriver.h"
+#include "ViewRig.h"
+#include "dump/LinkCheckDlg.h"
+#include "res/Resource.h"
+#include "serial/CommSettingsDlg.h"
+#include "tests/support/ProtocolText.h"
+#include "tests/support/RomPatterns.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+// The three commands that use the line, as the main window holds them.
+struct CLineCommands {
+    explicit CLineCommands(CVeltrinView& view) {
+        view.SetTransferCommands(&m_send, &m_receive);
+        view.SetCheckLinkCommand(&m_check);
+    }
+    // Send, receive, check.
+    QList<bool> Enabled() const {
+        return {m_send.isEnabled(), m_receive.isEnabled(), m_check.isEnabled()};
+    }
+    QAction m_send;
+    QAction m_receive;
+    QAction m_check;
+};
+
+const QList<bool> ALL_ENABLED = {true, true, true};
+const QList<bool> ALL_DISABLED = {false, false, false};
+
+// A short wait, and modem lines as an unwired cable leaves them.
+CLinkCheckSettings ShortCheck() {
+    CLinkCheckSettings settings;
+    settings.dTimeoutSeconds = 0.2;
+    settings.readModemLines = [](int) {
+        return CModemLineReading{CModemLines{false, false, false, true, true}, false, {}};
+    };
+    return settings;
+}
+
+// Opens the rig's port as the user who picks COM1 at 19200 bit/s.
+void OpenAt19200(CViewRig& rig) {
+    rig.m_port.ScriptOpens({true});
+    WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) {
+        QComboBox* pSpeeds = dlg.GetDlgItem<QComboBox>(IDC_BAUD_RATE);
+        pSpeeds->setCurrentIndex(pSpeeds->findText("19200"));
+        dlg.accept();
+    });
+    QVERIFY(rig.m_view.OnInitialUpdate());
+}
+
+} // namespace
+
+class CLinkCheckCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ShowsTheVerdictOfEachAnswer_data() {
+        QTest::addColumn<QString>("strAnswer");     // to the request
+        QTest::addColumn<QString>("strAfterAbort"); // to the PC's ABORT
+        QTest::addColumn<QStringList>("expected");  // in the verdict, in this order
+        const std::string strData = DataLines(PatternBlock(0), 0, 16 * CHECK_DATA_LINES);
+        QTest::newRow("good") << QString::fromStdString(HeaderLine(0) + strData) << "ABORT\r\n"
+                              << QStringList{"回線は通じているでおさる", "ABORTにも答えた",
+                                             "往復時間", "19200 bit/sでは毎秒2133文字まで"};
+        QTest::newRow("silent") << ""
+                                << "" << QStringList{"ROM:0000に0.2秒待っても応答がない",
+                                                     "1. ローダー",
+                                                     "4. 速度が違い",
+                                                     "19200 bit/s",
+                                                     "CTS オフ, DSR オフ, DCD オフ",
+                                                     "すべてオフ"};
+        QTest::newRow("wrong speed")
+            << QString::fromLatin1("\xD2\x8F\x0B\xE6~x\xFE\r\n\x86\xF3\x92") << ""
+            << QStringList{"ROM:0000の行ではない", "最上位ビットが立っているもの", "速度が違うよう",
+                           "19200 bit/s"};
+    }
+    void ShowsTheVerdictOfEachAnswer() {
+        QFETCH(QString, strAnswer);
+        QFETCH(QString, strAfterAbort);
+        QFETCH(QStringList, expected);
+        CViewRig rig;
+        OpenAt19200(rig);
+        CLineCommands commands(rig.m_view);
+        CMessageBoxCatcher messages;
+        rig.m_view.SetLinkCheckSettings(ShortCheck());
+
+        commands.m_check.trigger();
+        QVERIFY(rig.m_view.GetLinkCheckDlg() != nullptr);
+        QVERIFY(rig.m_view.GetLinkCheckDlg()->isVisible());
+        QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\n");
+        if (!strAnswer.isEmpty()) {
+            rig.m_port.Arrive(strAnswer.toLatin1().toStdString());
+        }
+        if (!strAfterAbort.isEmpty()) {
+            std::string strSent; // the macro reads its expression once more at the end
+            QTRY_COMPARE(strSent += rig.m_port.TakeSent(), "ABORT\r\n");
+            rig.m_port.Arrive(strAfterAbort.toStdString());
+        }
+        QTRY_COMPARE(messages.m_texts.size(), 1);
+        QCOMPARE(messages.m_titles, QStringList({"Veltrin"}));
+        qsizetype nAt = 0;
+        for (const QString& strExpected : expected) {
+            const qsizetype nFound = messages.m_texts[0].indexOf(strExpected, nAt);
+            QVERIFY2(nFound >= 0, qPrintable(strExpected + " in:\n" + messages.m_texts[0]));
+            nAt = nFound + strExpected.size();
+        }
+        QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
+        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+    }
+
+    void TheCheckAndAReceiveExcludeEachOther() {
+        CViewRig rig;
+        CLineCommands commands(rig.m_view);
+        CMessageBoxCatcher messages;
+        rig.m_view.SetLinkCheckSettings(ShortCheck());
+        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+
+        rig.m_view.ReceiveRom({0});
+        rig.m_port.TakeSent();
+        QCOMPARE(commands.Enabled(), ALL_DISABLED);
+        commands.m_check.trigger(); // a trigger that reaches a disabled command
+        QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
+        QVERIFY(rig.m_port.TakeSent().empty());
+        rig.m_port.Arrive("ABORT\r\n");
+        QTRY_COMPARE(commands.Enabled(), ALL_ENABLED);
+
+        commands.m_check.trigger();
+        QVERIFY(rig.m_view.IsLineExchangeRunning());
+        QCOMPARE(commands.Enabled(), ALL_DISABLED);
+        QTRY_COMPARE(messages.m_texts.size(), 1); // the time-out
+        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+    }
+
+    void CancelEndsTheCheckWithoutAVerdict() {
+        CViewRig rig;
+        CLineCommands commands(rig.m_view);
+        CMessageBoxCatcher messages;
+        CLinkCheckSettings settings = ShortCheck();
+        settings.dTimeoutSeconds = 0; // it would wait for ever
+        rig.m_view.SetLinkCheckSettings(settings);
+
+        commands.m_check.trigger();
+        rig.m_port.Arrive(HeaderLine(0));
+        QTRY_VERIFY(rig.m_view.GetLinkCheckDlg()->GetCheck().GetObservation().bHeader);
+        QTest::mouseClick(rig.m_view.GetLinkCheckDlg()->GetDlgItem(IDCANCEL), Qt::LeftButton);
+        QTRY_VERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
+        QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\nABORT\r\n");
+        QVERIFY(!rig.m_view.IsLineExchangeRunning());
+        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+        QTest::qWait(50);
+        QVERIFY(messages.m_texts.isEmpty());
+    }
+
+    void APortThatFailsIsToldWithItsCause() {
+        CViewRig rig;
+        CLineCommands commands(rig.m_view);
+        CMessageBoxCatcher messages;
+        rig.m_view.SetLinkCheckSettings(ShortCheck());
+        commands.m_check.trigger();
+        rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
+        QTRY_COMPARE(messages.m_texts,
+                     QStringList({QString::fromUtf8(PORT_FAILED_MESSAGE) +
+                                  "\n/dev/ttyUSB0: the device has been unplugged"}));
+        QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
+        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+    }
+};
+
+QTEST_MAIN(CLinkCheckCommandTest)
+#include "LinkCheckCommandTest.moc"
