@@ -391,19 +391,6 @@ ExitCode CReceiveRun::ListFiles(std::size_t nCount) {
 
 } // namespace
 
-std::chrono::milliseconds GetQuietTime(int nBaud) {
-    // A data line with its CR LF; a character is 9 bits on the wire (7N1).
-    constexpr auto LINE_BITS = static_cast<long long>((DATA_LINE_DIGITS + LINE_END.size()) * 9);
-    constexpr long long BASIC_MS = 250;
-    return std::chrono::milliseconds(BASIC_MS + 2 * LINE_BITS * 1000 / std::max(nBaud, 1));
-}
-
-std::chrono::milliseconds GetSettleLimit(int nBaud) {
-    // The answer needs one data line and the "ABORT" line; four quiet times
-    // leave room for a slow BASIC and a line held by XOFF for a moment.
-    return 4 * GetQuietTime(nBaud);
-}
-
 ExitCode RunReceive(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, CConsole& console,
                     const CReceiveJob& job, CWaitClock& clock) {
     CReceiveRun run(doc, port, loop, console, job, clock);

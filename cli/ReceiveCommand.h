@@ -6,6 +6,7 @@
 #include "cli/EventLoop.h"
 #include "cli/ExitCode.h"
 #include "cli/WaitClock.h"
+#include "dump/LineSettling.h"
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
@@ -14,15 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// How long the line must stay quiet after the PC's "ABORT" before a new
-// request is safe when the target sends no "ABORT" back (it had already
-// finished the block): two data lines at the line's speed, and BASIC's time
-// between them.
-std::chrono::milliseconds GetQuietTime(int nBaud);
-// The longest wait for that answer or that quiet: a target that keeps the
-// line busy after "ABORT" (noise, a flood, a trickle) is not waited for longer.
-std::chrono::milliseconds GetSettleLimit(int nBaud);
 
 struct CReceiveJob {
     std::vector<RomFileType> fileTypes; // in the order they are written

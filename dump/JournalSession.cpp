@@ -1,5 +1,6 @@
 #include "dump/JournalSession.h"
 
+#include "dump/LineSettling.h"
 #include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
 
@@ -71,10 +72,13 @@ void CJournalSession::GiveUp() {
     m_lock.Unlock();
 }
 
-std::unique_ptr<CMachineCheck> CJournalSession::MakeCheck(CSerialPort& port,
+std::unique_ptr<CMachineCheck> CJournalSession::MakeCheck(CSerialPort& port, int nBaud,
                                                           CMachineCheckListener* pListener) const {
-    return std::make_unique<CMachineCheck>(port, m_pJournal->GetBlocksToCheck(),
-                                           CMachineCheckSettings{}, pListener);
+    CMachineCheckSettings settings;
+    settings.quietTime = GetQuietTime(nBaud);
+    settings.settleLimit = GetSettleLimit(nBaud);
+    return std::make_unique<CMachineCheck>(port, m_pJournal->GetBlocksToCheck(), settings,
+                                           pListener);
 }
 
 JournalCheckVerdict CJournalSession::OnCheckOver(const CMachineCheckResult& result) {

@@ -58,9 +58,10 @@ public:
     bool IsInUse() const { return m_pJournal != nullptr; }
     // Kept blocks that no check has confirmed yet: a receive must check first.
     bool NeedsCheck() const { return IsInUse() && !m_bConfirmed && !m_loaded.empty(); }
-    // The check of the smallest kept block of each area; port and the
-    // session must outlive it.
-    std::unique_ptr<CMachineCheck> MakeCheck(CSerialPort& port,
+    // The check of the smallest kept block of each area on port, opened at
+    // nBaud, which sizes the waits after its "ABORT"; port and the session
+    // must outlive it.
+    std::unique_ptr<CMachineCheck> MakeCheck(CSerialPort& port, int nBaud,
                                              CMachineCheckListener* pListener) const;
     // Takes the check's result: a same machine confirms the kept blocks.
     JournalCheckVerdict OnCheckOver(const CMachineCheckResult& result);

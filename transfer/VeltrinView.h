@@ -83,6 +83,8 @@ public:
     // shows its verdict.
     void OnCheckLink();
     // The dialog while the link check runs, else null.
+    // The speed the port was opened at.
+    int GetLineBitRate() const { return m_nLineBitRate; }
     CLinkCheckDlg* GetLinkCheckDlg() const { return m_pLinkCheckDlg.get(); }
     // How the command's check waits and reads the modem lines; tests shorten
     // the time-out and read made-up lines.

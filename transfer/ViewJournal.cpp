@@ -73,7 +73,7 @@ bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
         return true;
     }
     m_fileTypes = fileTypes;
-    m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), this);
+    m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), m_view.GetLineBitRate(), this);
     m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(&m_view);
     m_pProgressDlg->show();
     SetStatusText(LoadText(IDS_JOURNAL_CHECKING));

@@ -3,7 +3,10 @@
 // and a fresh start that replaces the file only with a new block.
 
 #include "dump/JournalSession.h"
+#include "dump/LineSettling.h"
+#include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
+#include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -188,3 +191,27 @@ TEST_F(JournalSessionTest, NoFolderGivenIsTheCurrentOneNamedInFull) {
 }
 
 } // namespace
+
+// The check after its "ABORT" waits as long as the loader may still be
+// sending at the line's speed: a quiet time too short for a slow line lets the
+// next request meet the rest of the last answer.
+TEST_F(JournalSessionTest, TheCheckWaitsForQuietAsLongAsTheLinesSpeedNeeds) {
+    for (const int nBaud : {1200, 9600, 19200}) {
+        SCOPED_TRACE(nBaud);
+        CTempDir dir;
+        WriteKeptJournal(dir.Path());
+        CVeltrinDoc doc;
+        CJournalSession session(dir.Path(), [](const CJournalEvent&) {});
+        ASSERT_EQ(session.Open(doc), JournalOpening::BlocksHeld);
+        CScriptedSerialPort port;
+        const std::unique_ptr<CMachineCheck> pCheck = session.MakeCheck(port, nBaud, nullptr);
+        const MachineCheckClock::time_point start{std::chrono::hours(1)};
+        pCheck->Start(start);
+        port.QueueBurst(HeaderLine(0x0000) +
+                        DataLines(PatternBlock(0x0000), 0, MACHINE_CHECK_BYTES));
+        pCheck->OnSerialReceived(start);
+        ASSERT_THAT(port.TakeSent(), HasSubstr("ABORT"));
+        EXPECT_EQ(pCheck->GetWakeTime(), start + GetQuietTime(nBaud));
+        session.Finish();
+    }
+}
