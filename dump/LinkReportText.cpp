@@ -30,6 +30,8 @@ std::string Count(std::size_t n) {
     return std::to_string(n);
 }
 
+// A text and its line end. A blank line before one is appended on its own:
+// "\n" + a temporary string trips a false -Wrestrict in mingw's GCC 12.
 std::string Line(int nId, std::initializer_list<std::string> args = {}) {
     return FormatResString(nId, args) + "\n";
 }
@@ -49,7 +51,8 @@ std::string FormatOk(const CLinkDiagnosis& d, const CLinkReportTextContext& c) {
     const double dRoundTripMs =
         std::chrono::duration<double, std::milli>(o.roundTrip.value_or(LinkClock::duration{}))
             .count();
-    text += "\n" + Line(IDS_LINK_ROUND_TRIP, {Fixed(dRoundTripMs, 1)});
+    text += "\n";
+    text += Line(IDS_LINK_ROUND_TRIP, {Fixed(dRoundTripMs, 1)});
     const double dAllowed = GetLineCharRate(c.nBaud);
     const std::string strAllowed =
         FormatResString(IDS_LINK_RATE_ALLOWED, {std::to_string(c.nBaud), Fixed(dAllowed, 0)});
@@ -75,7 +78,8 @@ std::string DescribeModemLines(const std::optional<CModemLineReading>& reading) 
     if (!reading || (!reading->lines && reading->bPseudoTerminal)) {
         return {};
     }
-    std::string text = "\n" + Line(IDS_LINK_MODEM_LINES);
+    std::string text = "\n";
+    text += Line(IDS_LINK_MODEM_LINES);
     if (!reading->lines) {
         return text + Line(IDS_LINK_MODEM_UNREADABLE, {reading->strCause});
     }
@@ -117,7 +121,8 @@ std::string FormatGarbled(const CLinkDiagnosis& d, const CLinkReportTextContext&
         text += FormatResString(IDS_LINK_WRONG_CHARS,
                                 {Count(static_cast<std::size_t>(o.nRightLengthWrong))});
     }
-    text += "\n" + Line(IDS_LINK_LAST_BYTES, {QuoteBytes(o.strLastBytes)}) + "\n";
+    text += "\n";
+    text += Line(IDS_LINK_LAST_BYTES, {QuoteBytes(o.strLastBytes)}) + "\n";
     if (o.bHeader) {
         text += Line(IDS_LINK_BAD_AFTER_HEADER, {Count(static_cast<std::size_t>(o.nBadLines))});
     }
