@@ -5,7 +5,6 @@
 #include "rom/Utf8Path.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 namespace {
 
@@ -13,24 +12,6 @@ constexpr std::size_t LABEL_WIDTH = 8;
 // Where the second and later matches of an area line up under the first.
 const std::string MATCH_INDENT(LABEL_WIDTH + 16, ' ');
 const std::string LIST_INDENT(2, ' ');
-
-// The string nId with %1, %2 ... replaced by args in order.
-std::string FormatText(int nId, std::initializer_list<std::string> args = {}) {
-    const std::string strFormat = LoadResString(nId);
-    std::string strText;
-    for (std::size_t i = 0; i < strFormat.size(); ++i) {
-        const bool bPlaceholder = strFormat[i] == '%' && i + 1 < strFormat.size() &&
-                                  strFormat[i + 1] >= '1' &&
-                                  static_cast<std::size_t>(strFormat[i + 1] - '1') < args.size();
-        if (bPlaceholder) {
-            strText += *(args.begin() + (strFormat[i + 1] - '1'));
-            ++i;
-        } else {
-            strText += strFormat[i];
-        }
-    }
-    return strText;
-}
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string strText;
@@ -65,12 +46,12 @@ std::string DescribeMatch(const CMatchGroup& group) {
         strSets += " (" + group.strModel + ")";
     }
     std::string strMatch = group.bCarriedDiskRom
-                               ? FormatText(IDS_MATCH_CARRIED_DISK, {strSets})
-                               : FormatText(IDS_MATCH_FILE, {strSets, group.strFile});
+                               ? FormatResString(IDS_MATCH_CARRIED_DISK, {strSets})
+                               : FormatResString(IDS_MATCH_FILE, {strSets, group.strFile});
     if (!group.strNote.empty()) {
         strMatch += ", " + group.strNote;
     }
-    return group.bFirst2Kb ? FormatText(IDS_MATCH_FIRST_2KB, {strMatch}) : strMatch;
+    return group.bFirst2Kb ? FormatResString(IDS_MATCH_FIRST_2KB, {strMatch}) : strMatch;
 }
 
 void DescribeArea(const CDumpReport& report, const CAreaReport& area,
@@ -78,21 +59,21 @@ void DescribeArea(const CDumpReport& report, const CAreaReport& area,
     std::string strLine = area.strLabel;
     strLine.resize(LABEL_WIDTH, ' ');
     if (!area.bPresent) {
-        lines.push_back(strLine + FormatText(IDS_AREA_ABSENT));
+        lines.push_back(strLine + FormatResString(IDS_AREA_ABSENT));
         return;
     }
     strLine += "crc32 " + FormatCrc32(area.nCrc32) + "  ";
     if (area.bBlank) {
-        lines.push_back(strLine + FormatText(IDS_AREA_BLANK));
+        lines.push_back(strLine + FormatResString(IDS_AREA_BLANK));
         return;
     }
     switch (area.nNoMatch) {
     case NoMatchKind::UnknownRom:
-        lines.push_back(strLine + FormatText(IDS_AREA_UNKNOWN));
+        lines.push_back(strLine + FormatResString(IDS_AREA_UNKNOWN));
         return;
     case NoMatchKind::SetListsNone:
-        lines.push_back(strLine +
-                        FormatText(IDS_AREA_NOT_IN_SET, {JoinNames(report.identity.machines)}));
+        lines.push_back(
+            strLine + FormatResString(IDS_AREA_NOT_IN_SET, {JoinNames(report.identity.machines)}));
         return;
     case NoMatchKind::None:
         break;
@@ -105,18 +86,20 @@ void DescribeArea(const CDumpReport& report, const CAreaReport& area,
 std::string DescribeWarning(const CDumpWarning& warning) {
     switch (warning.nKind) {
     case DumpWarningKind::SameByteArea:
-        return FormatText(IDS_WARN_SAME_BYTE, {NameArea(warning.nArea), Hex(warning.nValue, 2)});
+        return FormatResString(IDS_WARN_SAME_BYTE,
+                               {NameArea(warning.nArea), Hex(warning.nValue, 2)});
     case DumpWarningKind::SameByteBlock:
-        return FormatText(IDS_WARN_SAME_BYTE, {NameBlock(warning.nBlock), Hex(warning.nValue, 2)});
+        return FormatResString(IDS_WARN_SAME_BYTE,
+                               {NameBlock(warning.nBlock), Hex(warning.nValue, 2)});
     case DumpWarningKind::NoLevel2Kanji:
-        return FormatText(IDS_WARN_NO_LEVEL2_KANJI, {NameArea(warning.nArea)});
+        return FormatResString(IDS_WARN_NO_LEVEL2_KANJI, {NameArea(warning.nArea)});
     case DumpWarningKind::Mirrored:
-        return FormatText(IDS_WARN_MIRRORED,
-                          {NameArea(warning.nArea), std::to_string(warning.nPeriod)});
+        return FormatResString(IDS_WARN_MIRRORED,
+                               {NameArea(warning.nArea), std::to_string(warning.nPeriod)});
     case DumpWarningKind::IdenticalBanks:
     case DumpWarningKind::IdenticalBasics:
-        return FormatText(IDS_WARN_IDENTICAL,
-                          {NameArea(warning.nArea), NameArea(warning.nOtherArea)});
+        return FormatResString(IDS_WARN_IDENTICAL,
+                               {NameArea(warning.nArea), NameArea(warning.nOtherArea)});
     }
     return warning.strText;
 }
@@ -125,13 +108,13 @@ std::string DescribeMissing(const CMameMissing& missing) {
     const std::string strName = missing.strFile + " (" + missing.strRegion + "): ";
     switch (missing.nKind) {
     case MameMissingKind::DiskUnitUnknown:
-        return FormatText(IDS_MAME_NO_DISK_UNIT, {missing.strMachine});
+        return FormatResString(IDS_MAME_NO_DISK_UNIT, {missing.strMachine});
     case MameMissingKind::NoBlockGivesIt:
-        return strName + FormatText(IDS_MAME_NO_BLOCK);
+        return strName + FormatResString(IDS_MAME_NO_BLOCK);
     case MameMissingKind::AreaAbsent:
-        return strName + GetAreaLabel(missing.nArea) + ": " + FormatText(IDS_AREA_ABSENT);
+        return strName + GetAreaLabel(missing.nArea) + ": " + FormatResString(IDS_AREA_ABSENT);
     case MameMissingKind::AreaBlank:
-        return strName + GetAreaLabel(missing.nArea) + ": " + FormatText(IDS_AREA_BLANK);
+        return strName + GetAreaLabel(missing.nArea) + ": " + FormatResString(IDS_AREA_BLANK);
     }
     return strName;
 }
@@ -141,7 +124,7 @@ void DescribeMissingList(const std::vector<CMameMissing>& missing,
     if (missing.empty()) {
         return;
     }
-    lines.push_back(FormatText(IDS_MAME_LACKS));
+    lines.push_back(FormatResString(IDS_MAME_LACKS));
     for (const CMameMissing& entry : missing) {
         lines.push_back(LIST_INDENT + DescribeMissing(entry));
     }
@@ -151,20 +134,20 @@ void DescribeMissingList(const std::vector<CMameMissing>& missing,
 
 std::string DescribeMachine(const CDumpReport& report) {
     if (report.machines.size() == 1) {
-        return FormatText(IDS_MACHINE_ONE,
-                          {report.machines.front().strModel, report.machines.front().strSet});
+        return FormatResString(IDS_MACHINE_ONE,
+                               {report.machines.front().strModel, report.machines.front().strSet});
     }
     if (!report.machines.empty()) {
         std::vector<std::string> names;
         for (const CMachineName& machine : report.machines) {
             names.push_back(machine.strModel + " (" + machine.strSet + ")");
         }
-        return FormatText(IDS_MACHINE_SEVERAL, {JoinNames(names)});
+        return FormatResString(IDS_MACHINE_SEVERAL, {JoinNames(names)});
     }
     if (report.IsMixedSet()) {
-        return FormatText(IDS_MACHINE_MIXED, {report.strMixedSet});
+        return FormatResString(IDS_MACHINE_MIXED, {report.strMixedSet});
     }
-    return FormatText(IDS_MACHINE_UNKNOWN);
+    return FormatResString(IDS_MACHINE_UNKNOWN);
 }
 
 std::vector<std::string> DescribeDumpReport(const CDumpReport& report) {
@@ -186,19 +169,19 @@ std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
     if (result.nOutcome == MameSetOutcome::Refused) {
         return {DescribeMachine(report)};
     }
-    std::vector<std::string> lines{FormatText(
+    std::vector<std::string> lines{FormatResString(
         IDS_MAME_WRITTEN, {result.strMachine + " (" + result.strModel + ")", PathToUtf8(dir)})};
     for (const CWrittenMameFile& file : result.files) {
         std::string strLine = LIST_INDENT + PathToUtf8(file.path.lexically_relative(dir)) +
                               "  crc32 " + FormatCrc32(file.digest.nCrc32);
         if (!file.bKnownDump) {
-            strLine += "  " + FormatText(IDS_AREA_UNKNOWN);
+            strLine += "  " + FormatResString(IDS_AREA_UNKNOWN);
         }
         lines.push_back(strLine);
     }
     if (result.nOutcome == MameSetOutcome::FileError) {
         lines.push_back(
-            FormatText(IDS_MAME_FILE_ERROR, {PathToUtf8(result.failedPath), result.strCause}));
+            FormatResString(IDS_MAME_FILE_ERROR, {PathToUtf8(result.failedPath), result.strCause}));
         return lines;
     }
     DescribeMissingList(result.missing, lines);

@@ -1,9 +1,12 @@
 #include "dump/LinkReportText.h"
 
+#include "res/Resource.h"
+#include "res/StringTable.h"
 #include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <iomanip>
 #include <sstream>
 
@@ -16,14 +19,21 @@ std::string Fixed(double dValue, int nDecimals) {
     return text.str();
 }
 
+// "10", "0.5": the figure of a silence in seconds.
 std::string Seconds(double dSeconds) {
     char text[32];
-    std::snprintf(text, sizeof(text), "%g秒", dSeconds);
+    std::snprintf(text, sizeof(text), "%g", dSeconds);
     return text;
 }
 
 std::string Count(std::size_t n) {
     return std::to_string(n);
+}
+
+// A text and its line end. A blank line before one is appended on its own:
+// "\n" + a temporary string trips a false -Wrestrict in mingw's GCC 12.
+std::string Line(int nId, std::initializer_list<std::string> args = {}) {
+    return FormatResString(nId, args) + "\n";
 }
 
 // "ROM:0000", as the request goes out without its line end.
@@ -35,32 +45,32 @@ std::string GetRequestText() {
 
 std::string FormatOk(const CLinkDiagnosis& d, const CLinkReportTextContext& c) {
     const CLinkObservation& o = d.observation;
-    std::string text = "回線は通じているでおさる。\nローダーが" + GetRequestText() +
-                       (o.bWholeBlock ? "に答え、ABORTが届く前にブロックを送り終えたでおさる。\n"
-                                      : "に答え、ABORTにも答えたでおさる。\n");
+    std::string text = Line(IDS_LINK_OK) +
+                       Line(o.bWholeBlock ? IDS_LINK_OK_WHOLE_BLOCK : IDS_LINK_OK_ABORT_ANSWERED,
+                            {GetRequestText()});
     const double dRoundTripMs =
         std::chrono::duration<double, std::milli>(o.roundTrip.value_or(LinkClock::duration{}))
             .count();
-    text += "\n往復時間 (要求からヘッダーまで): " + Fixed(dRoundTripMs, 1) + " ms\n";
+    text += "\n";
+    text += Line(IDS_LINK_ROUND_TRIP, {Fixed(dRoundTripMs, 1)});
     const double dAllowed = GetLineCharRate(c.nBaud);
     const std::string strAllowed =
-        std::to_string(c.nBaud) + " bit/sでは毎秒" + Fixed(dAllowed, 0) + "文字まで";
-    const std::string strLines = "ヘッダーのあとの" + std::to_string(o.nLinesAfterHeader) + "行";
+        FormatResString(IDS_LINK_RATE_ALLOWED, {std::to_string(c.nBaud), Fixed(dAllowed, 0)});
+    const std::string strLines =
+        FormatResString(IDS_LINK_LINES_AFTER_HEADER, {std::to_string(o.nLinesAfterHeader)});
     if (!d.dCharsPerSecond) {
-        return text + "文字の速さ: " + strLines + "は続けて届いたので測れないでおさる (" +
-               strAllowed + ")\n";
+        return text + Line(IDS_LINK_RATE_UNMEASURED, {strLines, strAllowed});
     }
-    text += "文字の速さ (" + strLines + "): 毎秒" + Fixed(*d.dCharsPerSecond, 0) + "文字 (" +
-            strAllowed + "、その" + Fixed(*d.dCharsPerSecond * 100.0 / dAllowed, 0) + " %)\n";
+    text += Line(IDS_LINK_RATE, {strLines, Fixed(*d.dCharsPerSecond, 0), strAllowed,
+                                 Fixed(*d.dCharsPerSecond * 100.0 / dAllowed, 0)});
     if (*d.dCharsPerSecond > dAllowed * 1.5) {
-        text +=
-            "速度の上限より速いでおさる: この回線はシリアル回線の速さで送られていないでおさる\n";
+        text += Line(IDS_LINK_RATE_TOO_FAST);
     }
     return text;
 }
 
 std::string OnOff(bool bOn) {
-    return bOn ? "オン" : "オフ";
+    return FormatResString(bOn ? IDS_LINK_ON : IDS_LINK_OFF);
 }
 
 // A pseudo-terminal has no modem lines: nothing is said of them there.
@@ -68,90 +78,70 @@ std::string DescribeModemLines(const std::optional<CModemLineReading>& reading) 
     if (!reading || (!reading->lines && reading->bPseudoTerminal)) {
         return {};
     }
-    std::string text = "\nこのPCのモデム制御線:\n";
+    std::string text = "\n";
+    text += Line(IDS_LINK_MODEM_LINES);
     if (!reading->lines) {
-        return text + "CTS, DSR, DCD: 読めない (" + reading->strCause + ")\n";
+        return text + Line(IDS_LINK_MODEM_UNREADABLE, {reading->strCause});
     }
     const CModemLines& l = *reading->lines;
-    text += "CTS " + OnOff(l.bCts) + ", DSR " + OnOff(l.bDsr) + ", DCD " + OnOff(l.bDcd) +
-            " (このPCのRTS " + OnOff(l.bRts) + ", DTR " + OnOff(l.bDtr) + ")\n";
+    text += Line(IDS_LINK_MODEM_STATE,
+                 {OnOff(l.bCts), OnOff(l.bDsr), OnOff(l.bDcd), OnOff(l.bRts), OnOff(l.bDtr)});
     if (!l.bCts && !l.bDsr && !l.bDcd) {
-        return text + "すべてオフ: 相手が何も出していないでおさる。PC-8801の電源が切れているか、"
-                      "ケーブルが抜けているか、ハンドシェイク線が配線されていないでおさる。\n";
+        return text + Line(IDS_LINK_MODEM_ALL_OFF);
     }
     if (l.bCts && l.bDsr && l.bDcd) {
-        return text + "すべてオン: 相手が出している (かケーブルで折り返している) でおさる。"
-                      "ハンドシェイクはよさそうなので、ローダーとTXD/RXDを確かめるでおさる。\n";
+        return text + Line(IDS_LINK_MODEM_ALL_ON);
     }
-    if (!l.bCts) {
-        text += "CTSオフ: PC-8801のRTSがこのPCに届いていないでおさる。逆向きも同じ配線なら"
-                "PC-8801にもCTSが届かず、PC-8801は送信しないでおさる。\n";
-    } else {
-        text += "CTSオン: PC-8801のRTSはこのPCに届いているでおさる。\n";
-    }
+    text += Line(l.bCts ? IDS_LINK_CTS_ON : IDS_LINK_CTS_OFF);
     if (!l.bDsr || !l.bDcd) {
-        text += std::string(!l.bDsr && !l.bDcd ? "DSRとDCD"
-                            : !l.bDsr          ? "DSR"
-                                               : "DCD") +
-                "オフ: PC-8801のDTRが届いていないでおさる。ケーブルがその対を通していないか、"
-                "クロスしていないでおさる。\n";
+        const std::string strOff = !l.bDsr && !l.bDcd ? FormatResString(IDS_LINK_DSR_AND_DCD)
+                                   : !l.bDsr          ? "DSR"
+                                                      : "DCD";
+        text += Line(IDS_LINK_DTR_MISSING, {strOff});
     }
     return text;
 }
 
 std::string FormatNoAnswer(const CLinkReportTextContext& c,
                            const std::optional<CModemLineReading>& modemLines) {
-    std::string text = GetRequestText() + "に" + Seconds(c.dTimeoutSeconds) +
-                       "待っても応答がないでおさる。\n\n考えられる原因 (ありそうな順):\n";
-    text += "1. ローダーが動いていないか、PC-8801がまだ\"Initializing...\"を表示しているでおさる。"
-            "ピッ3回と\"Waiting...\"を待つか、プログラムを送信し直してRUNするでおさる。\n"
-            "2. ケーブルのハンドシェイク線 (RTSとCTS、DTRとDSR・DCD) がクロスしていないので、"
-            "PC-8801が送信しないでおさる。\n"
-            "3. TXDとRXDがクロスしていないでおさる。クロス (ヌルモデム) ケーブルを使うでおさる。\n"
-            "4. 速度が違い、PC-8801に要求が通じていないでおさる。このPCは" +
-            std::to_string(c.nBaud) + " bit/s。PC-8801のRS-232Cの設定と比べるでおさる。\n";
+    std::string text =
+        Line(IDS_LINK_NO_ANSWER, {GetRequestText(), Seconds(c.dTimeoutSeconds)}) + "\n";
+    text += Line(IDS_LINK_LIKELY_CAUSES) + Line(IDS_LINK_CAUSE_LOADER) +
+            Line(IDS_LINK_CAUSE_HANDSHAKE) + Line(IDS_LINK_CAUSE_TXD_RXD) +
+            Line(IDS_LINK_CAUSE_SPEED, {std::to_string(c.nBaud)});
     return text + DescribeModemLines(modemLines);
 }
 
 std::string FormatGarbled(const CLinkDiagnosis& d, const CLinkReportTextContext& c) {
     const CLinkObservation& o = d.observation;
-    std::string text = "バイトは届いたが、" + GetRequestText() + "の行ではないでおさる。\n\n";
-    text += "受信 " + Count(o.nBytes) + "バイト: 最上位ビットが立っているもの " +
-            Count(o.nTopBitSet) + "、印字できないもの " + Count(o.nNonPrintable);
+    std::string text = Line(IDS_LINK_GARBLED, {GetRequestText()}) + "\n";
+    text += FormatResString(IDS_LINK_RECEIVED,
+                            {Count(o.nBytes), Count(o.nTopBitSet), Count(o.nNonPrintable)});
     if (o.nRightLengthWrong > 0) {
-        text +=
-            "、長さは合うが文字が違う行 " + Count(static_cast<std::size_t>(o.nRightLengthWrong));
+        text += FormatResString(IDS_LINK_WRONG_CHARS,
+                                {Count(static_cast<std::size_t>(o.nRightLengthWrong))});
     }
-    text += "\n最後のバイト: " + QuoteBytes(o.strLastBytes) + "\n\n";
+    text += "\n";
+    text += Line(IDS_LINK_LAST_BYTES, {QuoteBytes(o.strLastBytes)}) + "\n";
     if (o.bHeader) {
-        text += "ヘッダーは正しく届いたが、そのあと" +
-                Count(static_cast<std::size_t>(o.nBadLines)) +
-                "行が壊れていたでおさる。回線の雑音か、両側が許すぎりぎりの速度でおさる。\n";
+        text += Line(IDS_LINK_BAD_AFTER_HEADER, {Count(static_cast<std::size_t>(o.nBadLines))});
     }
-    const std::string strSpeed = std::to_string(c.nBaud) + " bit/s";
-    if (d.nGarbleCause == GarbleCause::DataBitsDiffer) {
-        text += "データビット (7/8) が違うでおさる: ローダーの文字に8ビット目が立っているでおさる。"
-                "このPCは" +
-                strSpeed +
-                "、データ7ビット、パリティなし、ストップ1ビット。PC-8801のRS-232Cの設定と"
-                "比べるでおさる (7ビットにできないUSBアダプターでもこうなるでおさる)。\n";
-    } else {
-        text += "速度が違うようでおさる: このPCは" + strSpeed +
-                "。PC-8801のRS-232Cの設定と比べ、同じ速度で開き直すでおさる。\n";
-    }
-    return text;
+    const std::string strBaud = std::to_string(c.nBaud);
+    return text + Line(d.nGarbleCause == GarbleCause::DataBitsDiffer ? IDS_LINK_DATA_BITS
+                                                                     : IDS_LINK_SPEED_DIFFERS,
+                       {strBaud});
 }
 
 std::string FormatStalled(const CLinkDiagnosis& d, const CLinkReportTextContext& c) {
     const CLinkObservation& o = d.observation;
-    std::string text = "回線が途中で止まったでおさる。\n";
-    text += o.bHeader ? "ヘッダーとデータ" + Count(static_cast<std::size_t>(o.nDataLines)) + "行"
-                      : "ヘッダーの" + Count(o.nBytes) + "バイト";
-    text += "のあと、" + Seconds(c.dTimeoutSeconds) + "待っても次の行が来ないでおさる。\n\n";
-    text += "最後のバイト: " + QuoteBytes(o.strLastBytes) + "\n\n";
-    text += "PC-8801が送信をやめたでおさる: XOFFで止まっているか、ESCかSTOPが押されたか、"
-            "ローダーが止まったでおさる。PC-8801の画面を見るでおさる。\n";
-    return text;
+    const std::string strCame =
+        o.bHeader ? FormatResString(IDS_LINK_STALLED_IN_DATA,
+                                    {Count(static_cast<std::size_t>(o.nDataLines))})
+                  : FormatResString(IDS_LINK_STALLED_IN_HEADER, {Count(o.nBytes)});
+    return Line(IDS_LINK_STALLED) +
+           Line(IDS_LINK_STALLED_WAITED, {strCame, Seconds(c.dTimeoutSeconds)}) + "\n" +
+           Line(IDS_LINK_LAST_BYTES, {QuoteBytes(o.strLastBytes)}) + "\n" +
+           Line(IDS_LINK_STALLED_CAUSE);
 }
 
 } // namespace

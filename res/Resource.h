@@ -88,3 +88,47 @@ inline constexpr int IDS_MAME_NO_DISK_UNIT = 236; // %1: the set
 inline constexpr int IDS_MAME_NO_BLOCK = 237;
 inline constexpr int IDS_MAME_WRITTEN = 238;    // %1: the set and model, %2: the folder
 inline constexpr int IDS_MAME_FILE_ERROR = 239; // %1: the file, %2: the cause
+
+// The link check's verdicts and the facts they rest on. %1, %2 ... stand for
+// the figures named; the code puts each line's end.
+inline constexpr int IDS_LINK_OK = 240;
+inline constexpr int IDS_LINK_OK_WHOLE_BLOCK = 241;     // %1: the request
+inline constexpr int IDS_LINK_OK_ABORT_ANSWERED = 242;  // %1: the request
+inline constexpr int IDS_LINK_ROUND_TRIP = 243;         // %1: milliseconds
+inline constexpr int IDS_LINK_RATE_ALLOWED = 244;       // %1: bit/s, %2: characters a second
+inline constexpr int IDS_LINK_LINES_AFTER_HEADER = 245; // %1: lines
+inline constexpr int IDS_LINK_RATE_UNMEASURED = 246;    // %1: the lines, %2: the rate allowed
+// %1: the lines, %2: characters a second, %3: the rate allowed, %4: the percentage of it
+inline constexpr int IDS_LINK_RATE = 247;
+inline constexpr int IDS_LINK_RATE_TOO_FAST = 248;
+inline constexpr int IDS_LINK_NO_ANSWER = 249; // %1: the request, %2: seconds
+inline constexpr int IDS_LINK_LIKELY_CAUSES = 250;
+inline constexpr int IDS_LINK_CAUSE_LOADER = 251;
+inline constexpr int IDS_LINK_CAUSE_HANDSHAKE = 252;
+inline constexpr int IDS_LINK_CAUSE_TXD_RXD = 253;
+inline constexpr int IDS_LINK_CAUSE_SPEED = 254; // %1: bit/s
+inline constexpr int IDS_LINK_MODEM_LINES = 255;
+inline constexpr int IDS_LINK_MODEM_UNREADABLE = 256; // %1: the cause
+// %1 .. %3: CTS, DSR, DCD; %4, %5: this PC's RTS, DTR
+inline constexpr int IDS_LINK_MODEM_STATE = 257;
+inline constexpr int IDS_LINK_ON = 258;
+inline constexpr int IDS_LINK_OFF = 259;
+inline constexpr int IDS_LINK_MODEM_ALL_OFF = 260;
+inline constexpr int IDS_LINK_MODEM_ALL_ON = 261;
+inline constexpr int IDS_LINK_CTS_OFF = 262;
+inline constexpr int IDS_LINK_CTS_ON = 263;
+inline constexpr int IDS_LINK_DSR_AND_DCD = 264;
+inline constexpr int IDS_LINK_DTR_MISSING = 265; // %1: the lines that are off
+inline constexpr int IDS_LINK_GARBLED = 266;     // %1: the request
+// %1: bytes, %2: with the top bit set, %3: not printable
+inline constexpr int IDS_LINK_RECEIVED = 267;
+inline constexpr int IDS_LINK_WRONG_CHARS = 268;      // %1: lines
+inline constexpr int IDS_LINK_LAST_BYTES = 269;       // %1: the bytes
+inline constexpr int IDS_LINK_BAD_AFTER_HEADER = 270; // %1: lines
+inline constexpr int IDS_LINK_DATA_BITS = 271;        // %1: bit/s
+inline constexpr int IDS_LINK_SPEED_DIFFERS = 272;    // %1: bit/s
+inline constexpr int IDS_LINK_STALLED = 273;
+inline constexpr int IDS_LINK_STALLED_IN_DATA = 274;   // %1: lines
+inline constexpr int IDS_LINK_STALLED_IN_HEADER = 275; // %1: bytes
+inline constexpr int IDS_LINK_STALLED_WAITED = 276;    // %1: what came, %2: seconds
+inline constexpr int IDS_LINK_STALLED_CAUSE = 277;
