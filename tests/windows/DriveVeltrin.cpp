@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr auto PATIENCE = std::chrono::seconds(300);
+// Less than the script's guard, so that a failure is told here.
+constexpr auto PATIENCE = std::chrono::seconds(240);
 
 struct CSearch {
     const wchar_t* pszClass;
@@ -51,6 +52,33 @@ HWND FindTopWindow(const wchar_t* pszClass, const wchar_t* pszCaption) {
     std::exit(1);
 }
 
+std::string Utf8(const wchar_t* pszText) {
+    char szUtf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, pszText, -1, szUtf8, sizeof szUtf8, nullptr, nullptr);
+    return szUtf8;
+}
+
+BOOL CALLBACK ListProc(HWND hWnd, LPARAM) {
+    wchar_t szClass[64] = {};
+    wchar_t szCaption[256] = {};
+    wchar_t szText[512] = {};
+    GetClassNameW(hWnd, szClass, 64);
+    GetWindowTextW(hWnd, szCaption, 256);
+    GetDlgItemTextW(hWnd, 0xFFFF, szText, 512); // a message box's text
+    if (IsWindowVisible(hWnd)) {
+        std::fprintf(stderr, "  %s \"%s\" %s\n", Utf8(szClass).c_str(), Utf8(szCaption).c_str(),
+                     Utf8(szText).c_str());
+    }
+    return TRUE;
+}
+
+// What the user would see instead: the windows shown, a message box's text.
+[[noreturn]] void FailShowingWindows(const char* pszWhat) {
+    std::fprintf(stderr, "drive_veltrin: %s; the windows shown:\n", pszWhat);
+    EnumWindows(ListProc, 0);
+    std::exit(1);
+}
+
 HWND WaitFor(const wchar_t* pszClass, const wchar_t* pszCaption, const char* pszWhat) {
     const auto end = std::chrono::steady_clock::now() + PATIENCE;
     for (;;) {
@@ -58,7 +86,7 @@ HWND WaitFor(const wchar_t* pszClass, const wchar_t* pszCaption, const char* psz
             return hWnd;
         }
         if (std::chrono::steady_clock::now() > end) {
-            Fail(pszWhat);
+            FailShowingWindows(pszWhat);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -89,7 +117,7 @@ int main(int argc, char** argv) {
         if (SendMessageTimeoutW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0, SMTO_NORMAL,
                                 static_cast<UINT>(std::chrono::milliseconds(PATIENCE).count()),
                                 &nResult) == 0) {
-            Fail("the send did not end");
+            FailShowingWindows("the send did not end");
         }
         return 0;
     }
@@ -105,9 +133,7 @@ int main(int argc, char** argv) {
         HWND hBox = WaitFor(L"#32770", L"Veltrin", "the receive did not end");
         wchar_t szText[512] = {};
         GetDlgItemTextW(hBox, 0xFFFF, szText, 512);
-        char szUtf8[1024] = {};
-        WideCharToMultiByte(CP_UTF8, 0, szText, -1, szUtf8, sizeof szUtf8, nullptr, nullptr);
-        std::printf("%s\n", szUtf8);
+        std::printf("%s\n", Utf8(szText).c_str());
         PostMessageW(GetDlgItem(hBox, IDOK), BM_CLICK, 0, 0);
         WaitGone(hBox, "the message did not close");
         PostMessageW(hFrame, WM_CLOSE, 0, 0);
