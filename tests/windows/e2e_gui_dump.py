@@ -27,8 +27,7 @@ M88_FILES = 9
 COMPLETE = "ROMの読み込みが完了したでおさる"
 
 
-def main():
-    linux_cli, target, veltrin, drive, work = sys.argv[1:6]
+def dump(linux_cli, target, veltrin, drive, work):
     linux_out = os.path.join(work, "linux")
     windows_out = os.path.join(work, "windows")
     for folder in (linux_out, windows_out):
@@ -85,6 +84,24 @@ def main():
             if a.read() != b.read():
                 fail(f"{name} differs")
     print(f"all {M88_FILES} files of the M88 family equal the Linux CLI's")
+
+
+def main():
+    linux_cli, target, veltrin, drive, work = sys.argv[1:6]
+    # Under wine, the line to the pseudo-terminal has now and then stalled
+    # during the loader's send (the send ran for minutes, or the machine never
+    # got the whole text) while the same run passed at once when repeated; the
+    # cause is not pinned down. A second try tells that apart from a fault that
+    # fails every time, and the first failure stays in the log.
+    for attempt in (1, 2):
+        try:
+            dump(linux_cli, target, veltrin, drive, os.path.join(work, f"try{attempt}"))
+            return
+        except (SystemExit, subprocess.TimeoutExpired) as error:
+            if attempt == 2:
+                raise
+            print(f"e2e_gui_dump.py: the first try failed ({error!r}); trying once more",
+                  file=sys.stderr)
 
 
 if __name__ == "__main__":
