@@ -199,8 +199,8 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    if (nId == ID_CHECK_LINK) {
-        return false; // this form's view gives the line to no check yet
+    if (nId == ID_CHECK_LINK || nId == ID_IDENTIFY_DUMP) {
+        return false; // this form has neither the check nor the identification window yet
     }
     return ::IsCommandEnabled(nId, *m_pView, false);
 }
