@@ -1,5 +1,6 @@
 #include "cli/CheckCommand.h"
 
+#include "cli/ExchangeLoop.h"
 #include "cli/LinkReport.h"
 #include "cli/SendQueue.h"
 #include "dump/LinkCheck.h"
@@ -53,28 +54,7 @@ ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const 
     settings.dTimeoutSeconds = job.dTimeoutSeconds;
     settings.readModemLines = job.readModemLines;
     CLinkCheck check(port, settings);
-    check.Start(clock.Now());
-    CWaitClock::Clock::time_point lastTake = clock.Now();
-    while (!check.IsOver()) {
-        std::optional<std::chrono::milliseconds> wait;
-        if (const std::optional<LinkClock::time_point> wake = check.GetWakeTime()) {
-            wait = std::max(std::chrono::milliseconds::zero(),
-                            std::chrono::ceil<std::chrono::milliseconds>(*wake - clock.Now()));
-        }
-        const CLoopEvents events = clock.Wait(loop, wait);
-        if (events.bInterrupted) {
-            check.Cancel();
-        } else if (events.bSerialFailed) {
-            check.OnSerialFailed();
-        } else if (events.bSerialReceived) {
-            // A flood costs a wake-up per interval rather than one per byte.
-            clock.SleepUntil(lastTake + job.takeInterval);
-            lastTake = clock.Now();
-            check.OnSerialReceived(lastTake);
-        } else {
-            check.OnTimer(clock.Now());
-        }
-    }
+    RunLineExchange(check, loop, clock, job.takeInterval);
     const CLinkCheckResult& result = check.GetResult();
     if (result.nEnd == LinkCheckEnd::PortFailed) {
         const std::string strCause = port.GetFailure().strText;

@@ -1,6 +1,7 @@
 #include "cli/MachineCheck.h"
 
 #include "cli/CliReceiver.h"
+#include "cli/ExchangeLoop.h"
 #include "cli/SendQueue.h"
 
 #include <algorithm>
@@ -65,28 +66,6 @@ private:
     bool m_bShown = false;
 };
 
-// Runs the check on the loop until it is over; time is clock's.
-void DriveCheck(CMachineCheck& check, CEventLoop& loop, CWaitClock& clock) {
-    check.Start(clock.Now());
-    while (!check.IsOver()) {
-        std::optional<std::chrono::milliseconds> wait;
-        if (const std::optional<MachineCheckClock::time_point> wake = check.GetWakeTime()) {
-            wait = std::max(std::chrono::milliseconds::zero(),
-                            std::chrono::ceil<std::chrono::milliseconds>(*wake - clock.Now()));
-        }
-        const CLoopEvents events = clock.Wait(loop, wait);
-        if (events.bInterrupted) {
-            check.Cancel();
-        } else if (events.bSerialFailed) {
-            check.OnSerialFailed();
-        } else if (events.bSerialReceived) {
-            check.OnSerialReceived(clock.Now());
-        } else {
-            check.OnTimer(clock.Now());
-        }
-    }
-}
-
 // The message and exit code of a check that did not find the same machine.
 ExitCode ReportCheck(const CMachineCheckResult& result, CSerialPort& port, CEventLoop& loop,
                      CConsole& console, const std::string& strDevice,
@@ -140,7 +119,7 @@ std::optional<ExitCode> CheckSameMachine(CSerialPort& port, CEventLoop& loop, CC
     settings.settleLimit = job.settleLimit;
     CCheckWording wording(console, progress, job.strDevice);
     CMachineCheck check(port, kept, settings, &wording);
-    DriveCheck(check, loop, clock);
+    RunLineExchange(check, loop, clock, std::chrono::microseconds::zero());
     std::optional<ExitCode> nResult;
     if (check.GetResult().nEnd != MachineCheckEnd::SameMachine) {
         nResult = ReportCheck(check.GetResult(), port, loop, console, job.strDevice, journal);

@@ -1,0 +1,16 @@
+#pragma once
+// A check that has the line to itself (the machine check, the link check)
+// run to its end on the CLI's event loop: Ctrl-C is the user's cancel, and
+// the loop waits until the check's wake time. Time is clock's.
+
+#include "cli/EventLoop.h"
+#include "cli/WaitClock.h"
+#include "dump/LineExchange.h"
+
+#include <chrono>
+
+// Bytes are taken from the port at most once per takeInterval, so that a
+// flood costs a wake-up per interval rather than one per byte; zero takes
+// them as they come.
+void RunLineExchange(CLineExchange& exchange, CEventLoop& loop, CWaitClock& clock,
+                     std::chrono::microseconds takeInterval);
