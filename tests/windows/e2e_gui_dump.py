@@ -91,16 +91,17 @@ def main():
     # Under wine, the line to the pseudo-terminal has now and then stalled
     # during the loader's send (the send ran for minutes, or the machine never
     # got the whole text) while the same run passed at once when repeated; the
-    # cause is not pinned down. A second try tells that apart from a fault that
-    # fails every time, and the first failure stays in the log.
-    for attempt in (1, 2):
+    # cause is not pinned down. Further tries tell that apart from a fault that
+    # fails every time, and each failure stays in the log.
+    tries = 3
+    for attempt in range(1, tries + 1):
         try:
             dump(linux_cli, target, veltrin, drive, os.path.join(work, f"try{attempt}"))
             return
         except (SystemExit, subprocess.TimeoutExpired) as error:
-            if attempt == 2:
+            if attempt == tries:
                 raise
-            print(f"e2e_gui_dump.py: the first try failed ({error!r}); trying once more",
+            print(f"e2e_gui_dump.py: try {attempt} failed ({error!r}); trying again",
                   file=sys.stderr)
 
 
