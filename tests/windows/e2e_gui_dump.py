@@ -11,7 +11,7 @@ bit). veltrin.exe starts on that port (--device COMn); drive_veltrin.exe,
 another process of the prefix, sends the loader through its menu command,
 then, once the machine waits, receives the M88 family (the first row of
 the ROM selection, all its files) and reads the closing message. Every file
-veltrin.exe wrote equals the Linux one. Run it with a display (xvfb-run).
+veltrin.exe wrote equals the Linux one. Run it where scripts/wine-prefix was sourced (its display).
 """
 
 import os
