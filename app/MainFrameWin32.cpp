@@ -202,7 +202,7 @@ bool CMainFrame::IsCommandEnabled(int nId) const {
     if (nId == ID_CHECK_LINK || nId == ID_IDENTIFY_DUMP) {
         return false; // this form has neither the check nor the identification window yet
     }
-    return ::IsCommandEnabled(nId, *m_pView, false);
+    return ::IsCommandEnabled(nId, *m_pView, m_pView->IsLineExchangeRunning());
 }
 
 void CMainFrame::OnUpdateCommands() {

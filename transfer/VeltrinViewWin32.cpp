@@ -12,10 +12,14 @@
 #include "win32/WinText.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace {
 
 constexpr const wchar_t* VIEW_CLASS = L"VeltrinView";
+// The view's timer that wakes the exchange that has the line.
+constexpr UINT_PTR ID_EXCHANGE_TIMER = 1;
 
 void RegisterViewClass() {
     static const bool s_bRegistered = [] {
@@ -130,6 +134,41 @@ HWND CVeltrinView::GetProgressHwnd() const {
     return m_pProgressDlg ? m_pProgressDlg->GetSafeHwnd() : nullptr;
 }
 
+void CVeltrinView::StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver) {
+    m_pExchange = &exchange;
+    m_fnOnExchangeOver = std::move(fnOnOver);
+    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
+    exchange.Start(CLineExchange::Clock::now());
+    OnLineExchangeEvent();
+}
+
+void CVeltrinView::CancelLineExchange() {
+    if (m_pExchange != nullptr) {
+        m_pExchange->Cancel();
+        OnLineExchangeEvent();
+    }
+}
+
+void CVeltrinView::OnLineExchangeEvent() {
+    if (!m_pExchange->IsOver()) {
+        if (const auto wake = m_pExchange->GetWakeTime()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*wake - CLineExchange::Clock::now());
+            SetTimer(m_hWnd, ID_EXCHANGE_TIMER,
+                     static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)),
+                     nullptr);
+        } else {
+            KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
+        }
+        return;
+    }
+    KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
+    m_pExchange = nullptr;
+    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
+    // The handler may start the next exchange or a receive.
+    std::exchange(m_fnOnExchangeOver, nullptr)();
+}
+
 void CVeltrinView::PostSerialReceived() {
     PostMessageW(m_hWnd, WM_SERIAL_RECEIVED, 0, 0);
 }
@@ -178,13 +217,35 @@ LRESULT CALLBACK CVeltrinView::WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, L
 LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
     switch (nMsg) {
     case WM_SERIAL_RECEIVED:
-        OnSerialReceived();
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
+            OnLineExchangeEvent();
+        } else {
+            OnSerialReceived();
+        }
         return 0;
     case WM_SERIAL_FAILED:
-        OnSerialFailed();
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnSerialFailed();
+            OnLineExchangeEvent();
+        } else {
+            OnSerialFailed();
+        }
         return 0;
     case WM_RECEIVE_CANCEL:
-        OnReceiveCancel();
+        // A progress dialog's cancel: of the exchange that has the line, if one has it.
+        if (m_pExchange != nullptr) {
+            CancelLineExchange();
+        } else {
+            OnReceiveCancel();
+        }
+        return 0;
+    case WM_TIMER:
+        if (wParam == ID_EXCHANGE_TIMER && m_pExchange != nullptr) {
+            KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
+            m_pExchange->OnTimer(CLineExchange::Clock::now());
+            OnLineExchangeEvent();
+        }
         return 0;
     case WM_PAINT:
         OnPaint();

@@ -4,12 +4,14 @@
 // notifications as window messages, supplies the receive controller's hooks,
 // and draws the map of the target machine's 45 ROM blocks with GDI.
 
+#include "dump/LineExchange.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/TransferController.h"
 
 #include "win32/Windows.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,14 @@ public:
     // The modeless receive progress dialog while a receive runs, else null.
     HWND GetProgressHwnd() const;
 
+    // Gives the open line to exchange (a check) until it is over: the port's
+    // notifications and a timer at its wake time go to it, and the commands
+    // that use the line wait. fnOnOver runs once it is over.
+    void StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver);
+    bool IsLineExchangeRunning() const { return m_pExchange != nullptr; }
+    // Cancels the running exchange, if any; fnOnOver still runs.
+    void CancelLineExchange();
+
 protected:
     // The receive controller's hooks.
     void ShowProgress(int nTotalBytes) override;
@@ -71,6 +81,7 @@ private:
     void OnScroll(int nBar, int nRequest);
     void UpdateScrollBars();
     HWND GetFrameHwnd() const;
+    void OnLineExchangeEvent();
 
     CSerialPort& m_serialPort;
     CVeltrinDoc& m_doc;
@@ -79,6 +90,8 @@ private:
     std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
     std::string m_strStartDevice;
     std::vector<CPortChoice> m_otherPorts;
+    CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
+    std::function<void()> m_fnOnExchangeOver;
     int m_nScrollX = 0;
     int m_nScrollY = 0;
 };
