@@ -27,6 +27,21 @@ M88_FILES = 9
 COMPLETE = "ROMの読み込みが完了したでおさる"
 
 
+def drive_veltrin(drive, arguments, work):
+    """Runs drive_veltrin.exe; its status and what it printed.
+
+    Its output goes to a file, never to a pipe: a helper process that wine
+    starts on the program's behalf inherits its handles and may outlive it,
+    and a pipe would then not reach its end until that helper exits.
+    """
+    said_path = os.path.join(work, "drive_veltrin.txt")
+    with open(said_path, "w") as said:
+        status = subprocess.run(["wine", drive, *arguments], stdin=subprocess.DEVNULL,
+                                stdout=said, stderr=subprocess.STDOUT, timeout=GUARD).returncode
+    with open(said_path) as said:
+        return status, said.read()
+
+
 def dump(linux_cli, target, veltrin, drive, work):
     linux_out = os.path.join(work, "linux")
     windows_out = os.path.join(work, "windows")
@@ -52,18 +67,16 @@ def dump(linux_cli, target, veltrin, drive, work):
         # The image files go into the current directory.
         app = subprocess.Popen(["wine", os.path.abspath(veltrin), "--device", port],
                                cwd=windows_out, stdin=subprocess.DEVNULL, env=env)
-        send = subprocess.run(["wine", drive, "send"], stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=GUARD)
-        if send.returncode != 0:
-            fail(f"the send failed:\n{send.stdout}{send.stderr}")
+        send, said = drive_veltrin(drive, ["send"], work)
+        if send != 0:
+            fail(f"the send failed:\n{said}")
         read_until(server.stdout, "Waiting...", shown)
         print(f"veltrin.exe started on {port} and sent the loader: "
               f"{time.monotonic() - started:.1f} s")
         started = time.monotonic()
-        receive = subprocess.run(["wine", drive, "receive", "0"], stdin=subprocess.DEVNULL,
-                                 capture_output=True, text=True, timeout=GUARD)
-        if receive.returncode != 0 or receive.stdout.strip() != COMPLETE:
-            fail(f"the receive failed ({receive.returncode}):\n{receive.stdout}{receive.stderr}")
+        receive, said = drive_veltrin(drive, ["receive", "0"], work)
+        if receive != 0 or said.strip() != COMPLETE:
+            fail(f"the receive failed ({receive}):\n{said}")
         if app.wait(timeout=GUARD) != 0:
             fail(f"veltrin.exe ended with {app.returncode}")
         print(f"veltrin.exe received the M88 family: {time.monotonic() - started:.1f} s")
@@ -87,22 +100,7 @@ def dump(linux_cli, target, veltrin, drive, work):
 
 
 def main():
-    linux_cli, target, veltrin, drive, work = sys.argv[1:6]
-    # Under wine, the line to the pseudo-terminal has now and then stalled
-    # during the loader's send (the send ran for minutes, or the machine never
-    # got the whole text) while the same run passed at once when repeated; the
-    # cause is not pinned down. Further tries tell that apart from a fault that
-    # fails every time, and each failure stays in the log.
-    tries = 3
-    for attempt in range(1, tries + 1):
-        try:
-            dump(linux_cli, target, veltrin, drive, os.path.join(work, f"try{attempt}"))
-            return
-        except (SystemExit, subprocess.TimeoutExpired) as error:
-            if attempt == tries:
-                raise
-            print(f"e2e_gui_dump.py: try {attempt} failed ({error!r}); trying again",
-                  file=sys.stderr)
+    dump(*sys.argv[1:6])
 
 
 if __name__ == "__main__":
