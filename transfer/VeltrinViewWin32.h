@@ -21,7 +21,8 @@
 #include <vector>
 
 // Posted to the view by the serial port's threads and by the receive
-// progress dialog; handled after the poster's own handling has returned.
+// progress and link check dialogs; handled after the poster's own handling
+// has returned.
 inline constexpr UINT WM_SERIAL_RECEIVED = WM_APP + 1;
 inline constexpr UINT WM_SERIAL_FAILED = WM_APP + 2;
 inline constexpr UINT WM_RECEIVE_CANCEL = WM_APP + 3;
