@@ -116,11 +116,16 @@ void CMainFrame::CreateStatusBar() {
     m_hStatusBar =
         CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
                         0, 0, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetStatusText(LoadResStringW(AFX_IDS_IDLEMESSAGE));
+    SetStatusText(GetIdleText());
 }
 
 void CMainFrame::SetStatusText(const std::wstring& strText) {
     SendMessageW(m_hStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(strText.c_str()));
+}
+
+std::wstring CMainFrame::GetIdleText() const {
+    const bool bNoAnswer = m_pView != nullptr && m_pView->IsNoAnswerHintShown();
+    return LoadResStringW(bNoAnswer ? IDS_NO_ANSWER : AFX_IDS_IDLEMESSAGE);
 }
 
 void CMainFrame::RecalcLayout() {
@@ -162,7 +167,7 @@ void CMainFrame::RecalcLayout() {
         edges.back() = -1;
         SendMessageW(m_hStatusBar, SB_SETPARTS, edges.size(),
                      reinterpret_cast<LPARAM>(edges.data()));
-        SetStatusText(LoadResStringW(AFX_IDS_IDLEMESSAGE));
+        SetStatusText(GetIdleText());
         OnUpdateIndicators();
     }
     if (m_pView != nullptr && m_pView->GetSafeHwnd() != nullptr) {
@@ -199,8 +204,8 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    if (nId == ID_CHECK_LINK || nId == ID_IDENTIFY_DUMP) {
-        return false; // this form has neither the check nor the identification window yet
+    if (nId == ID_IDENTIFY_DUMP) {
+        return false; // this form has no identification window yet
     }
     return ::IsCommandEnabled(nId, *m_pView, m_pView->IsLineExchangeRunning());
 }
@@ -232,6 +237,9 @@ void CMainFrame::OnCommand(int nId) {
         break;
     case ID_RECEIVE_ROM:
         m_pView->OnReceiveRom();
+        break;
+    case ID_CHECK_LINK:
+        m_pView->OnCheckLink();
         break;
     case ID_APP_ABOUT: {
         CAboutDlg dlg(m_hWnd);
@@ -279,6 +287,9 @@ LRESULT CMainFrame::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_COMMANDS:
         OnUpdateCommands();
         return 0;
+    case WM_UPDATE_STATUS:
+        SetStatusText(GetIdleText());
+        return 0;
     case WM_SIZE:
         RecalcLayout();
         return 0;
@@ -288,11 +299,11 @@ LRESULT CMainFrame::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
         // The prompt of the item under the pointer; the idle text when none.
         const int nId = LOWORD(wParam);
         const bool bCommand = (HIWORD(wParam) & (MF_POPUP | MF_SEPARATOR)) == 0 && nId != 0;
-        SetStatusText(bCommand ? GetCommandTexts(nId).first : LoadResStringW(AFX_IDS_IDLEMESSAGE));
+        SetStatusText(bCommand ? GetCommandTexts(nId).first : GetIdleText());
         return 0;
     }
     case WM_EXITMENULOOP:
-        SetStatusText(LoadResStringW(AFX_IDS_IDLEMESSAGE));
+        SetStatusText(GetIdleText());
         return 0;
     case WM_DPICHANGED: {
         const auto* pRect = reinterpret_cast<const RECT*>(lParam);

@@ -39,6 +39,9 @@ private:
     void OnUpdateCommands();
     void ToggleBar(HWND hBar, int nId);
     void SetStatusText(const std::wstring& strText);
+    // What the status bar shows when no menu item's prompt does: the
+    // no-answer hint while a receive hears nothing, else the idle text.
+    std::wstring GetIdleText() const;
     LRESULT OnNotify(NMHDR* pHeader);
 
     HWND m_hWnd = nullptr;

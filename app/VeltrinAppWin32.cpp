@@ -189,9 +189,13 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
 int CVeltrinApp::Run() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // The modeless progress dialog takes its own keys (Esc, Enter, Tab).
+        // The modeless dialogs take their own keys (Esc, Enter, Tab).
         HWND hProgress = m_pView->GetProgressHwnd();
         if (hProgress != nullptr && IsDialogMessageW(hProgress, &msg)) {
+            continue;
+        }
+        HWND hLinkCheck = m_pView->GetLinkCheckHwnd();
+        if (hLinkCheck != nullptr && IsDialogMessageW(hLinkCheck, &msg)) {
             continue;
         }
         if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {

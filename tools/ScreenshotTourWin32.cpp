@@ -7,12 +7,17 @@
 
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
+#include "dump/LinkCheck.h"
 #include "res/Resource.h"
+#include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ProtocolText.h"
+#include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/windows/GuiDriverWin32.h"
 #include "transfer/VeltrinViewWin32.h"
+
+#include <commctrl.h>
 
 #include <atomic>
 #include <cstdio>
@@ -165,6 +170,77 @@ int main(int argc, char** argv) {
             Shoot("8-about", {hDlg});
             CGuiDriver::Click(hDlg, IDOK);
             d.WaitUntilGone(hDlg);
+
+            // The link check answered by a loader that waits for the next request.
+            CGuiDriver::Command(hFrame, ID_CHECK_LINK);
+            if ((hDlg = d.WaitForDialog(L"回線のチェック")) == nullptr) {
+                return;
+            }
+            d.OnGuiThread([&] {
+                port.Arrive(HeaderLine(0x0000) +
+                            DataLines(PatternBlock(0x0000), 0, 16 * CHECK_DATA_LINES));
+            });
+            std::string strSent;
+            CGuiDriver::WaitUntil([&] {
+                d.OnGuiThread([&] { strSent += port.TakeSent(); });
+                return strSent.ends_with("ABORT\r\n");
+            });
+            d.OnGuiThread([&] { port.Arrive("ABORT\r\n"); });
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("9-link-check-good", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
+
+            // A receive on a line where nothing answers, as with a wrong speed
+            // or no loader running: the status bar's hint after the silence.
+            CGuiDriver::Command(hFrame, ID_RECEIVE_ROM);
+            if ((hDlg = d.WaitForDialog(L"ROMの読み出し")) == nullptr) {
+                return;
+            }
+            hFiles = GetDlgItem(hDlg, IDC_FILE_LIST);
+            SendMessageW(hFiles, LB_SETSEL, FALSE, -1);
+            SendMessageW(hFiles, LB_SETSEL, TRUE, 1); // "N80.ROM"
+            CGuiDriver::Click(hDlg, IDOK);
+            if ((hProgress = d.WaitForDialog(L"データ送信")) == nullptr) {
+                return;
+            }
+            const std::wstring strHint = LoadResStringW(IDS_NO_ANSWER);
+            const bool bHinted = CGuiDriver::WaitUntil([&] {
+                wchar_t szText[512] = {};
+                d.OnGuiThread([&] {
+                    SendMessageW(app.GetMainWnd()->GetStatusBar(), SB_GETTEXTW, 0,
+                                 reinterpret_cast<LPARAM>(szText));
+                });
+                return szText == strHint;
+            });
+            if (!d.Check(bHinted, "the silent receive gave no hint")) {
+                return;
+            }
+            Shoot("10-no-answer", {hFrame, hProgress});
+            CGuiDriver::Click(hProgress, IDCANCEL);
+            d.WaitUntilGone(hProgress);
+
+            // The link check on the same line: the dialog for its 10 s, then
+            // the verdict. The scripted port has no modem lines to read; the
+            // tour shows those of a cable with none wired.
+            CLinkCheckSettings silentCheck;
+            silentCheck.readModemLines = [](int) {
+                return CModemLineReading{CModemLines{false, false, false, true, true}, false, {}};
+            };
+            d.OnGuiThread([&] { app.GetView()->SetLinkCheckSettings(silentCheck); });
+            CGuiDriver::Command(hFrame, ID_CHECK_LINK);
+            if ((hDlg = d.WaitForDialog(L"回線のチェック")) == nullptr) {
+                return;
+            }
+            Shoot("11-link-check-running", {hFrame, hDlg});
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("12-link-check-silent", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
             PostMessageW(hFrame, WM_CLOSE, 0, 0);
         });
     for (const std::string& strFailure : d.GetFailures()) {

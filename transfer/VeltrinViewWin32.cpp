@@ -1,5 +1,7 @@
 #include "transfer/VeltrinViewWin32.h"
 
+#include "dump/LinkCheckDlgWin32.h"
+#include "dump/LinkReportText.h"
 #include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlgWin32.h"
 #include "res/Resource.h"
@@ -9,6 +11,7 @@
 #include "serial/CommSettingsDlgWin32.h"
 #include "transfer/BlockMapLayout.h"
 #include "transfer/ReceiveProgressDlgWin32.h"
+#include "transfer/TransferCommands.h"
 #include "win32/WinText.h"
 
 #include <algorithm>
@@ -59,6 +62,7 @@ CVeltrinView::~CVeltrinView() {
     m_serialPort.m_hNotifyWnd = nullptr;
     m_doc.SetSaveFailureHandler(nullptr);
     m_pProgressDlg.reset();
+    m_pLinkCheckDlg.reset();
     if (m_hWnd != nullptr) {
         SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hWnd);
@@ -103,7 +107,8 @@ bool CVeltrinView::OnInitialUpdate() {
     const auto show = [](const std::string& strText) {
         ShowMessageBox(nullptr, strText); // the main window is not shown yet
     };
-    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show);
+    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
+                           &m_nLineBitRate);
 }
 
 void CVeltrinView::OnSendProgram() {
@@ -169,6 +174,32 @@ void CVeltrinView::OnLineExchangeEvent() {
     std::exchange(m_fnOnExchangeOver, nullptr)();
 }
 
+void CVeltrinView::OnCheckLink() {
+    if (!IsCommandEnabled(ID_CHECK_LINK, *this, IsLineExchangeRunning())) {
+        return; // a queued command after the line was taken
+    }
+    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(m_hWnd, m_serialPort, m_linkCheckSettings);
+    m_pLinkCheckDlg->Create();
+    StartLineExchange(m_pLinkCheckDlg->GetCheck(), [this] { OnLinkCheckOver(); });
+}
+
+HWND CVeltrinView::GetLinkCheckHwnd() const {
+    return m_pLinkCheckDlg ? m_pLinkCheckDlg->GetSafeHwnd() : nullptr;
+}
+
+void CVeltrinView::OnLinkCheckOver() {
+    const std::unique_ptr<CLinkCheckDlg> pDlg = std::move(m_pLinkCheckDlg);
+    ShowWindow(pDlg->GetSafeHwnd(), SW_HIDE);
+    CLinkReportTextContext context;
+    context.nBaud = m_nLineBitRate;
+    context.dTimeoutSeconds = m_linkCheckSettings.dTimeoutSeconds;
+    context.strPortCause = m_serialPort.GetFailure().strText;
+    const std::string strText = FormatLinkReportText(pDlg->GetCheck().GetResult(), context);
+    if (!strText.empty()) {
+        ShowMessageBox(GetFrameHwnd(), strText);
+    }
+}
+
 void CVeltrinView::PostSerialReceived() {
     PostMessageW(m_hWnd, WM_SERIAL_RECEIVED, 0, 0);
 }
@@ -181,6 +212,8 @@ void CVeltrinView::ShowProgress(int) {
     m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_hWnd);
     m_pProgressDlg->Create();
     SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
+    m_silenceWatch.Start(m_clock());
+    ArmSilenceTimer();
 }
 
 void CVeltrinView::SetProgress(int, int nPercent) {
@@ -192,6 +225,10 @@ void CVeltrinView::SetProgress(int, int nPercent) {
 void CVeltrinView::HideProgress() {
     m_pProgressDlg.reset();
     SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
+    StopSilenceTimer();
+    if (m_silenceWatch.Stop()) {
+        SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
+    }
 }
 
 void CVeltrinView::ShowMessage(const std::string& strText) {
@@ -204,6 +241,33 @@ void CVeltrinView::Invalidate() {
 
 void CVeltrinView::Beep() {
     MessageBeep(MB_OK);
+}
+
+void CVeltrinView::OnSilenceTimer() {
+    if (m_silenceWatch.CheckHint(m_clock())) {
+        SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
+    }
+    ArmSilenceTimer();
+}
+
+void CVeltrinView::ArmSilenceTimer() {
+    const std::optional<CSilenceWatch::Clock::duration> wait =
+        m_silenceWatch.GetNextCheck(m_clock());
+    if (!wait) {
+        StopSilenceTimer();
+        return;
+    }
+    // Bytes that come meanwhile leave a running timer alone: when it fires
+    // early, it is armed again for the rest of the new silence.
+    if (!m_silenceTimerWait) {
+        m_silenceTimerWait = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+        SetTimer(m_hWnd, ID_SILENCE_TIMER, static_cast<UINT>(m_silenceTimerWait->count()), nullptr);
+    }
+}
+
+void CVeltrinView::StopSilenceTimer() {
+    KillTimer(m_hWnd, ID_SILENCE_TIMER);
+    m_silenceTimerWait.reset();
 }
 
 LRESULT CALLBACK CVeltrinView::WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -220,9 +284,13 @@ LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
         if (m_pExchange != nullptr) {
             m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
             OnLineExchangeEvent();
-        } else {
-            OnSerialReceived();
+            return 0;
         }
+        if (m_silenceWatch.NoteBytes(m_clock())) {
+            SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
+            ArmSilenceTimer();
+        }
+        OnSerialReceived();
         return 0;
     case WM_SERIAL_FAILED:
         if (m_pExchange != nullptr) {
@@ -245,6 +313,9 @@ LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
             KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
             m_pExchange->OnTimer(CLineExchange::Clock::now());
             OnLineExchangeEvent();
+        } else if (wParam == ID_SILENCE_TIMER) {
+            StopSilenceTimer(); // it fires once; OnSilenceTimer sets it again if due
+            OnSilenceTimer();
         }
         return 0;
     case WM_PAINT:

@@ -5,25 +5,36 @@
 // and draws the map of the target machine's 45 ROM blocks with GDI.
 
 #include "dump/LineExchange.h"
+#include "dump/LinkCheck.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
+#include "transfer/SilenceWatch.h"
 #include "transfer/TransferController.h"
 
 #include "win32/Windows.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Posted to the view by the serial port's threads and by the receive
-// progress dialog; handled after the poster's own handling has returned.
+// progress and link check dialogs; handled after the poster's own handling
+// has returned.
 inline constexpr UINT WM_SERIAL_RECEIVED = WM_APP + 1;
 inline constexpr UINT WM_SERIAL_FAILED = WM_APP + 2;
 inline constexpr UINT WM_RECEIVE_CANCEL = WM_APP + 3;
 // Sent by the view to its parent when the enabled commands may have changed.
 inline constexpr UINT WM_UPDATE_COMMANDS = WM_APP + 4;
+// Sent by the view to its parent when the no-answer hint comes or goes.
+inline constexpr UINT WM_UPDATE_STATUS = WM_APP + 5;
 
+// The view's timer that measures a receive's silence.
+inline constexpr UINT_PTR ID_SILENCE_TIMER = 2;
+
+class CLinkCheckDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 
@@ -60,6 +71,30 @@ public:
     // Cancels the running exchange, if any; fnOnOver still runs.
     void CancelLineExchange();
 
+    // Runs the link check on the open line with a dialog to cancel it, then
+    // shows its verdict.
+    void OnCheckLink();
+    // The dialog while the link check runs, else null.
+    CLinkCheckDlg* GetLinkCheckDlg() const { return m_pLinkCheckDlg.get(); }
+    HWND GetLinkCheckHwnd() const;
+    // How the command's check waits and reads the modem lines; tests shorten
+    // the time-out and read made-up lines.
+    void SetLinkCheckSettings(CLinkCheckSettings settings) {
+        m_linkCheckSettings = std::move(settings);
+    }
+
+    // Whether the status bar is to say that the running receive hears nothing.
+    bool IsNoAnswerHintShown() const { return m_silenceWatch.IsHintShown(); }
+    // The clock the silence of a receive is measured with; tests replace it.
+    void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
+        m_clock = std::move(clock);
+    }
+    // The wait the silence timer was set to, while it runs: only while a
+    // receive waits for bytes and the hint does not show yet.
+    std::optional<std::chrono::milliseconds> GetSilenceTimerWait() const {
+        return m_silenceTimerWait;
+    }
+
 protected:
     // The receive controller's hooks.
     void ShowProgress(int nTotalBytes) override;
@@ -82,6 +117,15 @@ private:
     void UpdateScrollBars();
     HWND GetFrameHwnd() const;
     void OnLineExchangeEvent();
+    // The dialog goes and the verdict shows.
+    void OnLinkCheckOver();
+
+    // The silence of a running receive: the hint in the frame's status bar,
+    // shown when the line has said nothing for a while, gone when bytes come
+    // or the receive ends.
+    void OnSilenceTimer();
+    void ArmSilenceTimer();
+    void StopSilenceTimer();
 
     CSerialPort& m_serialPort;
     CVeltrinDoc& m_doc;
@@ -94,6 +138,12 @@ private:
     std::function<void()> m_fnOnExchangeOver;
     int m_nScrollX = 0;
     int m_nScrollY = 0;
+    int m_nLineBitRate = 9600; // the speed the port was opened at
+    CLinkCheckSettings m_linkCheckSettings;
+    std::unique_ptr<CLinkCheckDlg> m_pLinkCheckDlg;
+    std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
+    CSilenceWatch m_silenceWatch;
+    std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
 };
 
 // A modal box with the application's title and an OK button.

@@ -8,8 +8,8 @@
 #include "dump/LinkCheckDlg.h"
 #include "res/Resource.h"
 #include "serial/CommSettingsDlg.h"
+#include "tests/support/LinkCheckCases.h"
 #include "tests/support/ProtocolText.h"
-#include "tests/support/RomPatterns.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,16 +38,6 @@ struct CLineCommands {
 const QList<bool> ALL_ENABLED = {true, true, true};
 const QList<bool> ALL_DISABLED = {false, false, false};
 
-// A short wait, and modem lines as an unwired cable leaves them.
-CLinkCheckSettings ShortCheck() {
-    CLinkCheckSettings settings;
-    settings.dTimeoutSeconds = 0.2;
-    settings.readModemLines = [](int) {
-        return CModemLineReading{CModemLines{false, false, false, true, true}, false, {}};
-    };
-    return settings;
-}
-
 // Opens the rig's port as the user who picks COM1 at 19200 bit/s.
 void OpenAt19200(CViewRig& rig) {
     rig.m_port.ScriptOpens({true});
@@ -61,55 +51,42 @@ void OpenAt19200(CViewRig& rig) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(CLinkCheckCase)
+
 class CLinkCheckCommandTest : public QObject {
     Q_OBJECT
 private slots:
     void ShowsTheVerdictOfEachAnswer_data() {
-        QTest::addColumn<QString>("strAnswer");     // to the request
-        QTest::addColumn<QString>("strAfterAbort"); // to the PC's ABORT
-        QTest::addColumn<QStringList>("expected");  // in the verdict, in this order
-        const std::string strData = DataLines(PatternBlock(0), 0, 16 * CHECK_DATA_LINES);
-        QTest::newRow("good") << QString::fromStdString(HeaderLine(0) + strData) << "ABORT\r\n"
-                              << QStringList{"回線は通じているでおさる", "ABORTにも答えた",
-                                             "往復時間", "19200 bit/sでは毎秒2133文字まで"};
-        QTest::newRow("silent") << ""
-                                << "" << QStringList{"ROM:0000に0.2秒待っても応答がない",
-                                                     "1. ローダー",
-                                                     "4. 速度が違い",
-                                                     "19200 bit/s",
-                                                     "CTS オフ, DSR オフ, DCD オフ",
-                                                     "すべてオフ"};
-        QTest::newRow("wrong speed")
-            << QString::fromLatin1("\xD2\x8F\x0B\xE6~x\xFE\r\n\x86\xF3\x92") << ""
-            << QStringList{"ROM:0000の行ではない", "最上位ビットが立っているもの", "速度が違うよう",
-                           "19200 bit/s"};
+        QTest::addColumn<CLinkCheckCase>("check");
+        for (const CLinkCheckCase& c : GetLinkCheckCases()) {
+            QTest::newRow(c.pszName) << c;
+        }
     }
     void ShowsTheVerdictOfEachAnswer() {
-        QFETCH(QString, strAnswer);
-        QFETCH(QString, strAfterAbort);
-        QFETCH(QStringList, expected);
+        QFETCH(CLinkCheckCase, check);
         CViewRig rig;
         OpenAt19200(rig);
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
-        rig.m_view.SetLinkCheckSettings(ShortCheck());
+        rig.m_view.SetLinkCheckSettings(ShortLinkCheck());
 
         commands.m_check.trigger();
         QVERIFY(rig.m_view.GetLinkCheckDlg() != nullptr);
         QVERIFY(rig.m_view.GetLinkCheckDlg()->isVisible());
         QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\n");
-        if (!strAnswer.isEmpty()) {
-            rig.m_port.Arrive(strAnswer.toLatin1().toStdString());
+        if (!check.strAnswer.empty()) {
+            rig.m_port.Arrive(check.strAnswer);
         }
-        if (!strAfterAbort.isEmpty()) {
+        if (!check.strAfterAbort.empty()) {
             std::string strSent; // the macro reads its expression once more at the end
             QTRY_COMPARE(strSent += rig.m_port.TakeSent(), "ABORT\r\n");
-            rig.m_port.Arrive(strAfterAbort.toStdString());
+            rig.m_port.Arrive(check.strAfterAbort);
         }
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QCOMPARE(messages.m_titles, QStringList({"Veltrin"}));
         qsizetype nAt = 0;
-        for (const QString& strExpected : expected) {
+        for (const std::string& strPiece : check.expected) {
+            const QString strExpected = QString::fromStdString(strPiece);
             const qsizetype nFound = messages.m_texts[0].indexOf(strExpected, nAt);
             QVERIFY2(nFound >= 0, qPrintable(strExpected + " in:\n" + messages.m_texts[0]));
             nAt = nFound + strExpected.size();
@@ -122,7 +99,7 @@ private slots:
         CViewRig rig;
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
-        rig.m_view.SetLinkCheckSettings(ShortCheck());
+        rig.m_view.SetLinkCheckSettings(ShortLinkCheck());
         QCOMPARE(commands.Enabled(), ALL_ENABLED);
 
         rig.m_view.ReceiveRom({0});
@@ -145,7 +122,7 @@ private slots:
         CViewRig rig;
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
-        CLinkCheckSettings settings = ShortCheck();
+        CLinkCheckSettings settings = ShortLinkCheck();
         settings.dTimeoutSeconds = 0; // it would wait for ever
         rig.m_view.SetLinkCheckSettings(settings);
 
@@ -165,7 +142,7 @@ private slots:
         CViewRig rig;
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
-        rig.m_view.SetLinkCheckSettings(ShortCheck());
+        rig.m_view.SetLinkCheckSettings(ShortLinkCheck());
         commands.m_check.trigger();
         rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
         QTRY_COMPARE(messages.m_texts,

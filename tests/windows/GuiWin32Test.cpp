@@ -7,10 +7,13 @@
 #include "GuiDriverWin32.h"
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
+#include "dump/LinkCheckDlgWin32.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
+#include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialLine.h"
+#include "tests/support/LinkCheckCases.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
@@ -525,6 +528,292 @@ TEST(GuiWin32Test, MnemonicsReachTheRomSelection) {
             CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_ESCAPE);
             d.WaitUntilGone(hDlg);
         }
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+namespace {
+
+const std::wstring LINK_CHECK = L"回線のチェック";
+
+// The three commands that use the line, as the menu shows them: send, receive, check.
+std::vector<bool> LineCommandsEnabled(const CGuiRig& rig) {
+    return {rig.IsMenuItemEnabled(ID_SEND_PROGRAM), rig.IsMenuItemEnabled(ID_RECEIVE_ROM),
+            rig.IsMenuItemEnabled(ID_CHECK_LINK)};
+}
+const std::vector<bool> ALL_ENABLED = {true, true, true};
+const std::vector<bool> ALL_DISABLED = {false, false, false};
+
+// Whether a message box shows among the application's windows.
+bool IsMessageShown(const CGuiRig& rig) {
+    struct CSearch {
+        bool bFound = false;
+    } search;
+    EnumThreadWindows(
+        GetWindowThreadProcessId(rig.Frame(), nullptr),
+        [](HWND hWnd, LPARAM lParam) {
+            wchar_t szClass[64] = {};
+            GetClassNameW(hWnd, szClass, 64);
+            if (IsWindowVisible(hWnd) && std::wstring(szClass) == L"#32770" &&
+                CGuiDriver::GetText(hWnd) == MESSAGE) {
+                reinterpret_cast<CSearch*>(lParam)->bFound = true;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.bFound;
+}
+
+// Whether each piece is in strText, in this order.
+bool HasInOrder(const std::string& strText, const std::vector<std::string>& pieces) {
+    std::size_t nAt = 0;
+    for (const std::string& strPiece : pieces) {
+        const std::size_t nFound = strText.find(strPiece, nAt);
+        if (nFound == std::string::npos) {
+            return false;
+        }
+        nAt = nFound + strPiece.size();
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(GuiWin32Test, LinkCheckShowsTheVerdictOfEachAnswer) {
+    for (const CLinkCheckCase& c : GetLinkCheckCases()) {
+        CGuiRig rig;
+        rig.m_pPort->ScriptOpens({true});
+        CGuiDriver& d = rig.m_driver;
+        rig.Run({}, [&] {
+            HWND hSettings = d.WaitForDialog(SETTINGS);
+            if (hSettings == nullptr) {
+                return;
+            }
+            ChooseSettings(d, hSettings, 0, 4); // COM1 at 19200 bit/s
+            if (rig.WaitForFrame() == nullptr) {
+                return;
+            }
+            d.OnGuiThread([&] { rig.m_pApp->GetView()->SetLinkCheckSettings(ShortLinkCheck()); });
+            d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled while idle");
+            CGuiDriver::Command(rig.Frame(), ID_CHECK_LINK);
+            HWND hDlg = d.WaitForDialog(LINK_CHECK);
+            if (hDlg == nullptr) {
+                return;
+            }
+            d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled while checking");
+            d.Check(rig.TakeSent() == "ROM:0000\r\n", "the first block requested");
+            if (!c.strAnswer.empty()) {
+                rig.Arrive(c.strAnswer);
+            }
+            if (!c.strAfterAbort.empty()) {
+                std::string strSent;
+                d.Check(CGuiDriver::WaitUntil([&] {
+                            strSent += rig.TakeSent();
+                            return strSent == "ABORT\r\n";
+                        }),
+                        "ABORT sent after the answer");
+                rig.Arrive(c.strAfterAbort);
+            }
+            const std::string strVerdict = CGuiDriver::Narrow(rig.TakeMessage());
+            d.Check(HasInOrder(strVerdict, c.expected), "verdict:\n" + strVerdict);
+            d.WaitUntilGone(hDlg);
+            d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled again");
+            rig.Close();
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty()) << c.pszName;
+        EXPECT_EQ(rig.m_pPort->m_opens.at(0).baudRate, BAUD_19200) << c.pszName;
+    }
+}
+
+TEST(GuiWin32Test, TheLinkCheckAndAReceiveExcludeEachOther) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CVeltrinView* pView = rig.m_pApp->GetView();
+        d.OnGuiThread([&] { pView->SetLinkCheckSettings(ShortLinkCheck()); });
+        HWND hProgress = rig.StartReceive(0, 0);
+        if (hProgress == nullptr) {
+            return;
+        }
+        rig.TakeSent();
+        d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled while receiving");
+        // A command that reaches the disabled check, handled before the driver goes on.
+        d.OnGuiThread([&] { SendMessageW(rig.Frame(), WM_COMMAND, ID_CHECK_LINK, 0); });
+        d.Check(pView->GetLinkCheckHwnd() == nullptr, "no check while receiving");
+        d.Check(rig.TakeSent().empty(), "nothing sent for the check");
+        CGuiDriver::Click(hProgress, IDCANCEL);
+        d.WaitUntilGone(hProgress);
+        d.Check(rig.TakeSent() == "ABORT\r\n", "the receive abandoned");
+        d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled after the receive");
+
+        CGuiDriver::Command(rig.Frame(), ID_CHECK_LINK);
+        if (d.WaitForDialog(LINK_CHECK) == nullptr) {
+            return;
+        }
+        d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled while checking");
+        d.Check(!rig.TakeMessage().empty(), "the time-out's verdict");
+        d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled after the check");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// Esc reaches the modeless dialog's Cancel: ABORT out, no verdict.
+TEST(GuiWin32Test, CancelEndsTheLinkCheckWithoutAVerdict) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CVeltrinView* pView = rig.m_pApp->GetView();
+        CLinkCheckSettings settings = ShortLinkCheck();
+        settings.dTimeoutSeconds = 0; // it would wait for ever
+        d.OnGuiThread([&] { pView->SetLinkCheckSettings(settings); });
+        CGuiDriver::Command(rig.Frame(), ID_CHECK_LINK);
+        HWND hDlg = d.WaitForDialog(LINK_CHECK);
+        if (hDlg == nullptr) {
+            return;
+        }
+        rig.Arrive(HeaderLine(0));
+        d.Check(CGuiDriver::WaitUntil([&] {
+                    bool bHeader = false;
+                    d.OnGuiThread([&] {
+                        CLinkCheckDlg* pDlg = pView->GetLinkCheckDlg();
+                        bHeader = pDlg != nullptr && pDlg->GetCheck().GetObservation().bHeader;
+                    });
+                    return bHeader;
+                }),
+                "the header taken");
+        CGuiDriver::PressKey(GetDlgItem(hDlg, IDCANCEL), VK_ESCAPE);
+        d.WaitUntilGone(hDlg);
+        d.Check(rig.TakeSent() == "ROM:0000\r\nABORT\r\n", "ABORT sent");
+        d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled again");
+        d.Check(!CGuiDriver::WaitUntil([&] { return IsMessageShown(rig); },
+                                       std::chrono::milliseconds(300)),
+                "no verdict after a cancel");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, APortThatFailsDuringTheLinkCheckIsToldWithItsCause) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { rig.m_pApp->GetView()->SetLinkCheckSettings(ShortLinkCheck()); });
+        CGuiDriver::Command(rig.Frame(), ID_CHECK_LINK);
+        HWND hDlg = d.WaitForDialog(LINK_CHECK);
+        if (hDlg == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { rig.m_pPort->Fail("COM1: the device has been unplugged"); });
+        const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
+        d.Check(strMessage ==
+                    std::string(PORT_FAILED_MESSAGE) + "\nCOM1: the device has been unplugged",
+                "message: " + strMessage);
+        d.WaitUntilGone(hDlg);
+        d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled again");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// The status bar's hint when a receive hears nothing, on the view's clock
+// that the test holds; the silence timer is made to fire where the test says.
+TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
+    using namespace std::chrono_literals;
+    using Clock = CSilenceWatch::Clock;
+    Clock::time_point now = Clock::time_point() + 1h; // the view's clock; GUI thread only
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CVeltrinView* pView = rig.m_pApp->GetView();
+        const auto passes = [&](Clock::duration time) { d.OnGuiThread([&] { now += time; }); };
+        const auto timerWait = [&] {
+            std::optional<std::chrono::milliseconds> wait;
+            d.OnGuiThread([&] { wait = pView->GetSilenceTimerWait(); });
+            return wait;
+        };
+        const auto fireTimer = [&] {
+            d.OnGuiThread([&] { SendMessageW(rig.View(), WM_TIMER, ID_SILENCE_TIMER, 0); });
+        };
+        // Bytes from the line, handled by the view before the driver goes on.
+        const auto arrive = [&](const std::string& strBytes) {
+            d.OnGuiThread([&] {
+                rig.m_pPort->Arrive(strBytes);
+                MSG msg;
+                while (PeekMessageW(&msg, rig.View(), WM_SERIAL_RECEIVED, WM_SERIAL_RECEIVED,
+                                    PM_REMOVE)) {
+                    DispatchMessageW(&msg);
+                }
+            });
+        };
+        const auto statusText = [&] {
+            wchar_t szText[512] = {};
+            d.OnGuiThread([&] {
+                SendMessageW(rig.m_pApp->GetMainWnd()->GetStatusBar(), SB_GETTEXTW, 0,
+                             reinterpret_cast<LPARAM>(szText));
+            });
+            return std::wstring(szText);
+        };
+        const std::wstring strIdle = LoadResStringW(AFX_IDS_IDLEMESSAGE);
+        const std::wstring strHint = LoadResStringW(IDS_NO_ANSWER);
+
+        d.OnGuiThread([&] { pView->SetClock([&now] { return now; }); });
+        d.Check(!timerWait(), "no timer before a receive");
+        HWND hProgress = rig.StartReceive(0, 0);
+        if (hProgress == nullptr) {
+            return;
+        }
+        d.Check(timerWait() == NO_ANSWER_DELAY, "the timer set at the request");
+
+        passes(3s);
+        arrive(HeaderLine(0x0000));
+        passes(3s);
+        fireTimer(); // early: the silence began at the header
+        d.Check(statusText() == strIdle, "no hint while bytes flow");
+        d.Check(timerWait() == 2s, "armed again for the rest of the silence");
+
+        passes(2s);
+        fireTimer();
+        d.Check(statusText() == strHint, "the hint after the silence");
+        d.Check(!timerWait(), "no timer while the hint shows");
+        d.Check(IsWindowVisible(hProgress) != FALSE, "the receive still waits");
+
+        // A menu item's prompt takes the bar for a while; the hint comes back after it.
+        SendMessageW(rig.Frame(), WM_MENUSELECT, MAKEWPARAM(ID_RECEIVE_ROM, 0),
+                     reinterpret_cast<LPARAM>(GetMenu(rig.Frame())));
+        d.Check(statusText() != strHint, "the prompt shows");
+        SendMessageW(rig.Frame(), WM_EXITMENULOOP, FALSE, 0);
+        d.Check(statusText() == strHint, "the hint back after the menu");
+
+        passes(1min);
+        arrive(DataLines(PatternBlock(0x0000), 0, 16));
+        d.Check(statusText() == strIdle, "bytes take the hint away");
+        d.Check(timerWait() == NO_ANSWER_DELAY, "a new silence watched");
+
+        passes(NO_ANSWER_DELAY);
+        fireTimer();
+        d.Check(statusText() == strHint, "the hint again");
+        CGuiDriver::PressKey(GetDlgItem(hProgress, IDCANCEL), VK_ESCAPE);
+        d.WaitUntilGone(hProgress);
+        d.Check(statusText() == strIdle, "the receive's end takes the hint away");
+        d.Check(!timerWait(), "no timer after the receive");
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());

@@ -1,0 +1,12 @@
+#include "dump/LinkCheckDlgWin32.h"
+
+#include "res/Resource.h"
+#include "transfer/VeltrinViewWin32.h"
+
+CLinkCheckDlg::CLinkCheckDlg(HWND hView, CSerialPort& port, const CLinkCheckSettings& settings)
+    : CDialog(IDD_LINK_CHECK, hView), m_hView(hView), m_check(port, settings) {}
+
+void CLinkCheckDlg::OnCancel() {
+    // Posted: the check's end closes this dialog, which must not happen under its own handler.
+    PostMessageW(m_hView, WM_RECEIVE_CANCEL, 0, 0);
+}
