@@ -199,8 +199,8 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    if (nId == ID_CHECK_LINK || nId == ID_IDENTIFY_DUMP) {
-        return false; // this form has neither the check nor the identification window yet
+    if (nId == ID_CHECK_LINK) {
+        return false; // this form has no link check yet
     }
     return ::IsCommandEnabled(nId, *m_pView, m_pView->IsLineExchangeRunning());
 }
@@ -232,6 +232,9 @@ void CMainFrame::OnCommand(int nId) {
         break;
     case ID_RECEIVE_ROM:
         m_pView->OnReceiveRom();
+        break;
+    case ID_IDENTIFY_DUMP:
+        m_pView->OnIdentifyDump();
         break;
     case ID_APP_ABOUT: {
         CAboutDlg dlg(m_hWnd);

@@ -5,6 +5,7 @@
 // and draws the map of the target machine's 45 ROM blocks with GDI.
 
 #include "dump/LineExchange.h"
+#include "rom/KnownRomTable.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/TransferController.h"
@@ -24,6 +25,7 @@ inline constexpr UINT WM_RECEIVE_CANCEL = WM_APP + 3;
 // Sent by the view to its parent when the enabled commands may have changed.
 inline constexpr UINT WM_UPDATE_COMMANDS = WM_APP + 4;
 
+class CIdentifyDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 
@@ -60,6 +62,15 @@ public:
     // Cancels the running exchange, if any; fnOnOver still runs.
     void CancelLineExchange();
 
+    // The table of known dumps the identification reads; the built-in one by
+    // default. An identification window open on the old table is closed.
+    void SetKnownRoms(CKnownRomTable table);
+    // Opens the identification window for the blocks held, in place of one open.
+    void OnIdentifyDump();
+    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
+    // The identification window while it is open, else null.
+    HWND GetIdentifyHwnd() const;
+
 protected:
     // The receive controller's hooks.
     void ShowProgress(int nTotalBytes) override;
@@ -68,6 +79,7 @@ protected:
     void ShowMessage(const std::string& strText) override;
     void Invalidate() override;
     void Beep() override;
+    void OnTransferEnded(TransferEnd nEnd) override;
 
 private:
     // Run on the port's reader or writer thread: they only post.
@@ -94,6 +106,8 @@ private:
     std::function<void()> m_fnOnExchangeOver;
     int m_nScrollX = 0;
     int m_nScrollY = 0;
+    CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg; // reads m_knownRoms: declared after it
 };
 
 // A modal box with the application's title and an OK button.
