@@ -204,9 +204,6 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    if (nId == ID_IDENTIFY_DUMP) {
-        return false; // this form has no identification window yet
-    }
     return ::IsCommandEnabled(nId, *m_pView, m_pView->IsLineExchangeRunning());
 }
 
@@ -240,6 +237,9 @@ void CMainFrame::OnCommand(int nId) {
         break;
     case ID_CHECK_LINK:
         m_pView->OnCheckLink();
+        break;
+    case ID_IDENTIFY_DUMP:
+        m_pView->OnIdentifyDump();
         break;
     case ID_APP_ABOUT: {
         CAboutDlg dlg(m_hWnd);

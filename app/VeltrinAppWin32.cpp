@@ -1,6 +1,7 @@
 #include "app/VeltrinAppWin32.h"
 
 #include "app/MainFrameWin32.h"
+#include "dump/KnownRomFiles.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
@@ -22,11 +23,13 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--trace FILE] [--help] [--version]\n"
+    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--help] [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
     "directory.\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
+    "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
+    "                 ROMs are identified with (may be given more than once).\n"
     "  --help         Show this text.\n"
     "  --version      Show the version.\n";
 
@@ -53,6 +56,7 @@ void Tell(DWORD nStream, const std::string& strText) {
 struct COptions {
     std::string strDevice;
     std::string strTraceFile;
+    std::vector<std::string> knownFiles;
     bool bSimulate = false;
     bool bHelp = false;
     bool bVersion = false;
@@ -69,7 +73,7 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             value = strArg.substr(nEquals + 1);
             strArg.resize(nEquals);
         }
-        const bool bTakesValue = strArg == "--device" || strArg == "--trace";
+        const bool bTakesValue = strArg == "--device" || strArg == "--trace" || strArg == "--known";
         if (bTakesValue && !value.has_value()) {
             if (i + 1 >= arguments.size()) {
                 Tell(STD_ERROR_HANDLE,
@@ -82,6 +86,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             options.strDevice = *value;
         } else if (strArg == "--trace") {
             options.strTraceFile = *value;
+        } else if (strArg == "--known") {
+            options.knownFiles.push_back(*value);
         } else if (strArg == "--simulate" && !value) {
             options.bSimulate = true;
         } else if ((strArg == "--help" || strArg == "-h") && !value) {
@@ -151,6 +157,18 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
 
+    std::vector<std::filesystem::path> knownFiles;
+    for (const std::string& strFile : options->knownFiles) {
+        knownFiles.push_back(PathFromUtf8(strFile));
+    }
+    CKnownRomTable knownRoms;
+    std::string strKnownError;
+    if (!LoadKnownRoms(knownFiles, knownRoms, strKnownError)) {
+        Tell(STD_ERROR_HANDLE, "veltrin: --known: " + strKnownError + "\n");
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
+
     m_pDocument = std::make_unique<CVeltrinDoc>();
     if (!m_pSerialPort) {
         auto pPort = std::make_unique<CTracingSerialPort>();
@@ -167,6 +185,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         m_pSerialPort = std::move(pPort);
     }
     m_pView = std::make_unique<CVeltrinView>(*m_pDocument, *m_pSerialPort);
+    m_pView->SetKnownRoms(std::move(knownRoms));
     m_pMainWnd = std::make_unique<CMainFrame>();
     if (!m_pMainWnd->Create(*m_pView)) {
         Tell(STD_ERROR_HANDLE, "veltrin: the main window could not be created: " +
@@ -196,6 +215,11 @@ int CVeltrinApp::Run() {
         }
         HWND hLinkCheck = m_pView->GetLinkCheckHwnd();
         if (hLinkCheck != nullptr && IsDialogMessageW(hLinkCheck, &msg)) {
+            continue;
+        }
+        // So does the modeless identification window.
+        HWND hIdentify = m_pView->GetIdentifyHwnd();
+        if (hIdentify != nullptr && IsDialogMessageW(hIdentify, &msg)) {
             continue;
         }
         if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {

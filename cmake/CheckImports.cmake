@@ -2,7 +2,7 @@
 # imports a DLL that a plain Windows installation does not have (wine would
 # hide it: Debian registers zlib1.dll and others as wine built-ins).
 set(allowed KERNEL32.dll msvcrt.dll ADVAPI32.dll SETUPAPI.dll bcrypt.dll SHELL32.dll USER32.dll
-    GDI32.dll COMCTL32.dll)
+    GDI32.dll COMCTL32.dll ole32.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")

@@ -187,3 +187,15 @@ std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
     DescribeMissingList(result.missing, lines);
     return lines;
 }
+
+std::string StripButtonText(std::string strText) {
+    if (strText.ends_with("...")) {
+        strText.resize(strText.size() - 3);
+    }
+    const std::size_t nMnemonic = strText.find("(&");
+    if (nMnemonic != std::string::npos && nMnemonic + 3 < strText.size() &&
+        strText[nMnemonic + 3] == ')') {
+        strText.erase(nMnemonic, 4);
+    }
+    return strText;
+}

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The report's columns line up only in this fixed-pitch face.
+inline constexpr const char* REPORT_FACE = "ＭＳ ゴシック";
+
 // Per area its CRC32 and the known dumps it is, the machine, the warnings,
 // and what the one machine's MAME set still lacks; one line each.
 std::vector<std::string> DescribeDumpReport(const CDumpReport& report);
@@ -21,3 +24,7 @@ std::string DescribeMachine(const CDumpReport& report);
 std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
                                                const CMameSetResult& result,
                                                const std::filesystem::path& dir);
+
+// A button's text without its mnemonic and ellipsis, as the caption of what
+// the button opens: "MAMEセットを書き出す(&M)..." gives "MAMEセットを書き出す".
+std::string StripButtonText(std::string strText);

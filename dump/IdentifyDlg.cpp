@@ -11,12 +11,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
-
-// The report's columns line up only in the fixed-pitch face.
-constexpr const char* REPORT_FACE = "ＭＳ ゴシック";
 
 std::filesystem::path AskFolderOfSystem(QWidget* pParent, const QString& strCaption) {
     const QString strDir = QFileDialog::getExistingDirectory(pParent, strCaption);
@@ -32,11 +28,6 @@ QString JoinLines(const std::vector<std::string>& lines) {
     return texts.join(QLatin1Char('\n'));
 }
 
-// A button's text without its mnemonic and ellipsis: "MAMEセットを書き出す".
-QString StripButtonText(QString strText) {
-    return strText.remove(QRegularExpression(QStringLiteral("\\(&.\\)|\\.\\.\\.$")));
-}
-
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, QWidget* pParent)
@@ -45,7 +36,6 @@ CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, 
       m_writeMameButton(GetDlgItem<QPushButton>(IDC_WRITE_MAME)) {
     m_reportList->setFont(MakeResourceFont(REPORT_FACE, 9));
     m_reportList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_reportList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_writeMameButton, &QPushButton::clicked, this, &CIdentifyDlg::OnWriteMameSet);
 }
 
@@ -68,8 +58,8 @@ void CIdentifyDlg::ShowModeless() {
 }
 
 void CIdentifyDlg::OnWriteMameSet() {
-    const std::filesystem::path dir =
-        m_fnAskFolder(this, StripButtonText(m_writeMameButton->text()));
+    const std::filesystem::path dir = m_fnAskFolder(
+        this, QString::fromStdString(StripButtonText(m_writeMameButton->text().toStdString())));
     if (dir.empty()) {
         return;
     }

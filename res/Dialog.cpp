@@ -36,7 +36,8 @@ QWidget* CreateControl(const CDialogControl& ctrl, QWidget* pParent) {
                                     : QAbstractItemView::SingleSelection);
         pList->setVerticalScrollBarPolicy((ctrl.nStyle & DS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded
                                                                           : Qt::ScrollBarAlwaysOff);
-        pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pList->setHorizontalScrollBarPolicy(
+            (ctrl.nStyle & DS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         return pList;
     }
     case DialogControlKind::ComboBox: {

@@ -48,7 +48,7 @@ constexpr CDialogControl s_romSelect[] = {
 };
 
 constexpr CDialogControl s_identify[] = {
-    {ListBox, IDC_REPORT_LIST, nullptr, 5, 5, 390, 160, DS_TABSTOP | DS_VSCROLL, {}},
+    {ListBox, IDC_REPORT_LIST, nullptr, 5, 5, 390, 160, DS_TABSTOP | DS_VSCROLL | DS_HSCROLL, {}},
     {PushButton, IDC_WRITE_MAME, "MAMEセットを書き出す(&M)...", 5, 170, 100, 14, DS_TABSTOP, {}},
     {DefPushButton, IDOK, "閉じる", 355, 170, 40, 14, DS_TABSTOP, {}},
 };

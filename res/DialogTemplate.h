@@ -19,6 +19,7 @@ enum DialogControlStyle : unsigned {
     DS_TABSTOP = 1u << 0,  // reached with Tab
     DS_MULTISEL = 1u << 1, // list box: a click toggles a row
     DS_VSCROLL = 1u << 2,  // list box: vertical scroll bar when the rows overflow
+    DS_HSCROLL = 1u << 3,  // list box: horizontal scroll bar when a row is wider
 };
 
 struct CDialogControl {

@@ -67,6 +67,9 @@ DWORD GetControlStyle(const CDialogControl& control) {
         if ((control.nStyle & DS_VSCROLL) != 0) {
             nStyle |= WS_VSCROLL;
         }
+        if ((control.nStyle & DS_HSCROLL) != 0) {
+            nStyle |= WS_HSCROLL;
+        }
         return nStyle;
     case DialogControlKind::ComboBox:
         return nStyle | CBS_DROPDOWNLIST | WS_VSCROLL;

@@ -8,9 +8,12 @@
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
 #include "dump/LinkCheck.h"
+#include "dump/IdentifyDlgWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
+#include "tests/support/BadDumpCases.h"
+#include "tests/support/MachineTable.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -163,11 +166,60 @@ int main(int argc, char** argv) {
             CGuiDriver::Click(hBox, IDOK);
             d.WaitUntilGone(hBox);
 
+            // The identification opens after the completion message. With a
+            // table that lists the pattern machine's ROMs, and all of its
+            // blocks held, it names the machine.
+            HWND hFirst = d.WaitForDialog(L"ROMの鑑定");
+            if (hFirst == nullptr) {
+                return;
+            }
+            CVeltrinView& view = *app.GetView();
+            d.OnGuiThread([&] {
+                view.SetKnownRoms(MakeMachineTable(CPatternAreas()));
+                FillAllBlocks(view.GetDocument());
+            });
+            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
+            d.WaitUntilGone(hFirst);
+            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+                return;
+            }
+            Shoot("8-identify", {hDlg});
+
+            d.OnGuiThread([&] {
+                view.GetIdentifyDlg()->m_fnAskFolder = [](HWND, const std::wstring&) {
+                    std::filesystem::create_directories(g_outDir / "mame");
+                    return g_outDir / "mame";
+                };
+            });
+            CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("9-mame-set", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
+
+            // A bad dump, staged in the blocks held: the fourth ROM's bank 2 a
+            // copy of bank 0, and a machine without the level 2 kanji ROM.
+            d.OnGuiThread([&] {
+                CVeltrinDoc& doc = view.GetDocument();
+                doc.StoreBlock(0x0400, PatternBlock(0x0200));
+                StoreWholeArea(doc, 8, ByteVector(ROM_BLOCK_SIZE, 0xFF));
+            });
+            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
+            d.WaitUntilGone(hDlg);
+            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+                return;
+            }
+            Shoot("10-identify-warnings", {hDlg});
+            CGuiDriver::Click(hDlg, IDOK);
+            d.WaitUntilGone(hDlg);
+
             CGuiDriver::Command(hFrame, ID_APP_ABOUT);
             if ((hDlg = d.WaitForDialog(L"バージョン情報(Veltrin)")) == nullptr) {
                 return;
             }
-            Shoot("8-about", {hDlg});
+            Shoot("11-about", {hDlg});
             CGuiDriver::Click(hDlg, IDOK);
             d.WaitUntilGone(hDlg);
 

@@ -1,5 +1,6 @@
 #include "transfer/VeltrinViewWin32.h"
 
+#include "dump/IdentifyDlgWin32.h"
 #include "dump/LinkCheckDlgWin32.h"
 #include "dump/LinkReportText.h"
 #include "loader/LoaderProgram.h"
@@ -63,6 +64,7 @@ CVeltrinView::~CVeltrinView() {
     m_doc.SetSaveFailureHandler(nullptr);
     m_pProgressDlg.reset();
     m_pLinkCheckDlg.reset();
+    m_pIdentifyDlg.reset();
     if (m_hWnd != nullptr) {
         SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hWnd);
@@ -200,6 +202,30 @@ void CVeltrinView::OnLinkCheckOver() {
     }
 }
 
+void CVeltrinView::SetKnownRoms(CKnownRomTable table) {
+    m_pIdentifyDlg.reset();
+    m_knownRoms = std::move(table);
+}
+
+void CVeltrinView::OnIdentifyDump() {
+    if (!IsCommandEnabled(ID_IDENTIFY_DUMP, *this, IsLineExchangeRunning())) {
+        return; // the command is disabled; a queued one may still arrive
+    }
+    m_pIdentifyDlg.reset();
+    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(m_doc, m_knownRoms, GetFrameHwnd());
+    m_pIdentifyDlg->ShowModeless();
+}
+
+HWND CVeltrinView::GetIdentifyHwnd() const {
+    return m_pIdentifyDlg ? m_pIdentifyDlg->GetSafeHwnd() : nullptr;
+}
+
+void CVeltrinView::OnTransferEnded(TransferEnd nEnd) {
+    if (nEnd == TransferEnd::Completed) {
+        OnIdentifyDump();
+    }
+}
+
 void CVeltrinView::PostSerialReceived() {
     PostMessageW(m_hWnd, WM_SERIAL_RECEIVED, 0, 0);
 }
@@ -209,6 +235,7 @@ void CVeltrinView::PostSerialFailed() {
 }
 
 void CVeltrinView::ShowProgress(int) {
+    m_pIdentifyDlg.reset(); // it would speak of blocks the receive is about to change
     m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_hWnd);
     m_pProgressDlg->Create();
     SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);

@@ -6,6 +6,7 @@
 
 #include "dump/LineExchange.h"
 #include "dump/LinkCheck.h"
+#include "rom/KnownRomTable.h"
 #include "serial/SerialPort.h"
 #include "serial/StartPort.h"
 #include "transfer/SilenceWatch.h"
@@ -35,6 +36,7 @@ inline constexpr UINT WM_UPDATE_STATUS = WM_APP + 5;
 inline constexpr UINT_PTR ID_SILENCE_TIMER = 2;
 
 class CLinkCheckDlg;
+class CIdentifyDlg;
 class CReceiveProgressDlg;
 class CVeltrinDoc;
 
@@ -94,6 +96,14 @@ public:
     std::optional<std::chrono::milliseconds> GetSilenceTimerWait() const {
         return m_silenceTimerWait;
     }
+    // The table of known dumps the identification reads; the built-in one by
+    // default. An identification window open on the old table is closed.
+    void SetKnownRoms(CKnownRomTable table);
+    // Opens the identification window for the blocks held, in place of one open.
+    void OnIdentifyDump();
+    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
+    // The identification window while it is open, else null.
+    HWND GetIdentifyHwnd() const;
 
 protected:
     // The receive controller's hooks.
@@ -103,6 +113,7 @@ protected:
     void ShowMessage(const std::string& strText) override;
     void Invalidate() override;
     void Beep() override;
+    void OnTransferEnded(TransferEnd nEnd) override;
 
 private:
     // Run on the port's reader or writer thread: they only post.
@@ -144,6 +155,8 @@ private:
     std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
     CSilenceWatch m_silenceWatch;
     std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
+    CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg; // reads m_knownRoms: declared after it
 };
 
 // A modal box with the application's title and an OK button.

@@ -3,10 +3,11 @@
 // dumps, and the MAME set written into the folder the user chooses.
 
 #include "dump/IdentifyDlg.h"
-#include "MachineTable.h"
 #include "MessageBoxCatcher.h"
 #include "ViewRig.h"
 #include "res/Resource.h"
+#include "tests/support/BadDumpCases.h"
+#include "tests/support/MachineTable.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 
@@ -59,12 +60,6 @@ ByteVector ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void StoreArea(CVeltrinDoc& doc, RomArea area, const ByteVector& block) {
-    for (int i = 0; i < GetAreaBlockCount(area); ++i) {
-        doc.StoreBlock(MakeBlockCode(area, static_cast<std::uint8_t>(i)), block);
-    }
-}
-
 // A view over a document that holds the pattern machine's blocks, but for
 // the areas left out, its table, and the window opened by the command.
 struct CIdentifyRig : CViewRig {
@@ -87,7 +82,7 @@ struct CIdentifyRig : CViewRig {
     QAction m_identify;
 };
 
-const QString MACHINE_LINE = "機種: Virtual PC-8801 (MAMEセット virtual88)";
+const QString MACHINE_LINE = QString::fromStdString(IDENTIFIED_MACHINE_LINE);
 
 } // namespace
 
@@ -130,61 +125,24 @@ private slots:
 
     void BadDumpsShowTheirWarnings_data() {
         QTest::addColumn<int>("nCase");
-        QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<bool>("bMameButton");
-        QTest::newRow("N all FFh: the machine still named, its set lacks N")
-            << 0
-            << QStringList{"警告: N (0100-0103) は全バイト FFh "
-                           "でおさる。ROMがないか、バンクが切り替わってないでおさる",
-                           MACHINE_LINE, "MAMEセットに足りないもの:",
-                           "  v_n80.rom (n80rom): N: ROMがないでおさる(全バイト同じ値)"}
-            << true;
-        QTest::newRow("IE2 a copy of IE0: not a known dump")
-            << 1
-            << QStringList{"IE2     crc32 " +
-                               QString::fromStdString(
-                                   FormatCrc32(Crc32Of(PatternBlock(MakeBlockCode(2, 0))))) +
-                               "  既知のダンプと一致しないでおさる(表にない版か、読み損ない)",
-                           "警告: IE2 (0400) が IE0 (0200) "
-                           "と同じでおさる。切り替えが効いてないでおさる"}
-            << true;
-        QTest::newRow("KANJI2 all FFh and a block of zeros in KANJI1")
-            << 2
-            << QStringList{"警告: KANJI1 (0705) は全バイト 00h "
-                           "でおさる。ROMがないか、バンクが切り替わってないでおさる",
-                           "警告: KANJI2 (0800-080F) は全バイト "
-                           "FFh。第2水準漢字ROMのない機種で、KANJI2.ROMは使えないでおさる",
-                           "機種: 不明(既知の機種のROMと一致しないでおさる)"}
-            << false;
+        const std::vector<CBadDumpCase> cases = GetBadDumpCases();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            QTest::newRow(cases[i].pszName) << static_cast<int>(i);
+        }
     }
     void BadDumpsShowTheirWarnings() {
         QFETCH(int, nCase);
-        QFETCH(QStringList, expected);
-        QFETCH(bool, bMameButton);
+        const CBadDumpCase c = GetBadDumpCases()[static_cast<std::size_t>(nCase)];
         CIdentifyRig rig;
-        switch (nCase) {
-        case 0:
-            StoreArea(rig.m_doc, 1, ByteVector(ROM_BLOCK_SIZE, 0xFF));
-            break;
-        case 1:
-            rig.m_doc.StoreBlock(0x0400, PatternBlock(0x0200));
-            break;
-        case 2:
-            // The other areas blank too: nothing matches the machine's ROMs.
-            rig.m_doc.StoreBlock(0x0705, ByteVector(ROM_BLOCK_SIZE, 0x00));
-            StoreArea(rig.m_doc, 8, ByteVector(ROM_BLOCK_SIZE, 0xFF));
-            for (RomArea area = 0; area < 7; ++area) {
-                StoreArea(rig.m_doc, area, ByteVector(ROM_BLOCK_SIZE, 0x5A));
-            }
-            break;
-        }
+        c.fnSpoil(rig.m_doc);
         const CIdentifyDlg& dlg = rig.Open();
         QVERIFY(dlg.isVisible());
         const QStringList lines = ListLines(dlg);
-        for (const QString& strLine : expected) {
+        for (const std::string& strExpected : c.expectedLines) {
+            const QString strLine = QString::fromStdString(strExpected);
             QVERIFY2(lines.contains(strLine), qPrintable(strLine + "\n--\n" + lines.join('\n')));
         }
-        QCOMPARE(IsMameButtonEnabled(dlg), bMameButton);
+        QCOMPARE(IsMameButtonEnabled(dlg), c.bMameSetOffered);
     }
 
     void TheMameSetIsWrittenIntoTheChosenFolder() {

@@ -8,13 +8,17 @@
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
 #include "dump/LinkCheckDlgWin32.h"
+#include "dump/IdentifyDlgWin32.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialLine.h"
 #include "tests/support/LinkCheckCases.h"
+#include "tests/support/BadDumpCases.h"
+#include "tests/support/MachineTable.h"
 #include "tests/support/ProtocolText.h"
+#include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferFailureCases.h"
@@ -25,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -578,6 +584,84 @@ bool HasInOrder(const std::string& strText, const std::vector<std::string>& piec
     return true;
 }
 
+const std::wstring IDENTIFY = L"ROMの鑑定";
+
+// The application over the scripted port with a table of known dumps whose
+// one machine has the scripted port's pattern blocks as its ROMs, given by
+// --known as a user gives theirs.
+struct CIdentifyRig : CGuiRig {
+    CIdentifyRig() {
+        std::ofstream(m_dir.Path() / "virtual88.tsv") << MakeMachineTableText(CPatternAreas());
+        m_pPort->ScriptOpens({true});
+    }
+    void Run(const std::function<void()>& script) {
+        CGuiRig::Run({L"--device", L"COM1", L"--known", (m_dir.Path() / "virtual88.tsv").wstring()},
+                     script);
+    }
+    // Stores the pattern machine's blocks but for the areas left out.
+    void HoldPatternBlocks(std::initializer_list<RomArea> leftOut = {}) {
+        m_driver.OnGuiThread([&] {
+            CVeltrinDoc& doc = m_pApp->GetView()->GetDocument();
+            for (RomArea area = 0; area < ROM_AREA_COUNT; ++area) {
+                if (std::find(leftOut.begin(), leftOut.end(), area) == leftOut.end()) {
+                    for (int i = 0; i < GetAreaBlockCount(area); ++i) {
+                        const RomBlockCode nCode =
+                            MakeBlockCode(area, static_cast<std::uint8_t>(i));
+                        doc.StoreBlock(nCode, PatternBlock(nCode));
+                    }
+                }
+            }
+        });
+    }
+    // The identification window opened by its command.
+    HWND OpenIdentify() {
+        CGuiDriver::Command(Frame(), ID_IDENTIFY_DUMP);
+        return m_driver.WaitForDialog(IDENTIFY);
+    }
+    // The folder the MAME set button gets, as the user's choice.
+    void AnswerFolderWith(const std::filesystem::path& dir, std::wstring* pCaption) {
+        m_driver.OnGuiThread([&] {
+            m_pApp->GetView()->GetIdentifyDlg()->m_fnAskFolder =
+                [dir, pCaption](HWND, const std::wstring& strCaption) {
+                    *pCaption = strCaption;
+                    return dir;
+                };
+        });
+    }
+};
+
+std::vector<std::string> ListLines(HWND hDlg) {
+    HWND hList = GetDlgItem(hDlg, IDC_REPORT_LIST);
+    std::vector<std::string> lines;
+    const LRESULT nCount = SendMessageW(hList, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < nCount; ++i) {
+        std::wstring strLine(
+            static_cast<std::size_t>(SendMessageW(hList, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)),
+            L'\0');
+        SendMessageW(hList, LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(strLine.data()));
+        lines.push_back(CGuiDriver::Narrow(strLine));
+    }
+    return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& strLine) {
+    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+}
+
+// The control that has the keyboard focus in the GUI thread.
+HWND GetGuiFocus(HWND hWindowOfThread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWindowOfThread, nullptr), &info);
+    return info.hwndFocus;
+}
+
+ByteVector ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 } // namespace
 
 TEST(GuiWin32Test, LinkCheckShowsTheVerdictOfEachAnswer) {
@@ -817,4 +901,212 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// The command is off while the receive runs; the window comes only after
+// the completion message, names the machine whose ROMs arrived, and a new
+// receive closes it.
+TEST(GuiWin32Test, AReceiveCompletedOpensTheIdentificationAfterItsMessage) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks({0, 1});           // N88 and N to come
+        if (rig.StartReceive(0, 0) == nullptr) { // "N88.ROM": blocks 0000-0003
+            return;
+        }
+        d.Check(!rig.IsMenuItemEnabled(ID_IDENTIFY_DUMP), "identification off while receiving");
+        for (RomBlockCode nCode = 0x0000; nCode <= 0x0003; ++nCode) {
+            rig.Arrive(BlockText(nCode));
+        }
+        HWND hBox = d.WaitForDialog(MESSAGE);
+        if (hBox == nullptr) {
+            return;
+        }
+        d.Check(CGuiDriver::GetMessageText(hBox) == L"ROMの読み込みが完了したでおさる",
+                "completion message");
+        d.Check(rig.m_pApp->GetView()->GetIdentifyHwnd() == nullptr, "the message comes first");
+        CGuiDriver::PressKey(GetDlgItem(hBox, IDOK), VK_RETURN);
+        d.WaitUntilGone(hBox);
+        HWND hDlg = d.WaitForDialog(IDENTIFY);
+        if (hDlg == nullptr) {
+            return;
+        }
+        const std::vector<std::string> lines = ListLines(hDlg);
+        d.Check(!lines.empty() && lines[0] == "N88     crc32 " +
+                                                  FormatCrc32(Crc32Of(CPatternAreas().GetArea(0))) +
+                                                  "  virtual88 (Virtual PC-8801) の v_n88.rom",
+                "the N88 line: " + (lines.empty() ? std::string() : lines[0]));
+        d.Check(Contains(lines, IDENTIFIED_MACHINE_LINE), "the machine named");
+        d.Check(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& strLine) {
+                                 return strLine.find("警告") != std::string::npos;
+                             }),
+                "no warning");
+        d.Check(IsWindowEnabled(GetDlgItem(hDlg, IDC_WRITE_MAME)) != FALSE, "MAME set offered");
+        d.Check(rig.IsMenuItemEnabled(ID_IDENTIFY_DUMP), "identification on again");
+
+        // A new receive closes the window: it would speak of blocks about to change.
+        if (rig.StartReceive(0, 1) == nullptr) { // "N80.ROM"
+            return;
+        }
+        d.Check(!IsWindow(hDlg), "the window closed by the receive");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// Each bad dump's warnings; Esc closes the window (its keys go through the
+// application's loop).
+TEST(GuiWin32Test, BadDumpsShowTheirWarnings) {
+    for (const CBadDumpCase& c : GetBadDumpCases()) {
+        CIdentifyRig rig;
+        CGuiDriver& d = rig.m_driver;
+        rig.Run([&] {
+            if (rig.WaitForFrame() == nullptr) {
+                return;
+            }
+            rig.HoldPatternBlocks();
+            d.OnGuiThread([&] { c.fnSpoil(rig.m_pApp->GetView()->GetDocument()); });
+            HWND hDlg = rig.OpenIdentify();
+            if (hDlg == nullptr) {
+                return;
+            }
+            const std::vector<std::string> lines = ListLines(hDlg);
+            for (const std::string& strLine : c.expectedLines) {
+                d.Check(Contains(lines, strLine), "line: " + strLine);
+            }
+            d.Check((IsWindowEnabled(GetDlgItem(hDlg, IDC_WRITE_MAME)) != FALSE) ==
+                        c.bMameSetOffered,
+                    "the MAME set button");
+            CGuiDriver::PressKey(GetDlgItem(hDlg, IDC_REPORT_LIST), VK_ESCAPE);
+            d.WaitUntilGone(hDlg);
+            rig.Close();
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty()) << c.pszName;
+    }
+}
+
+// Declined: nothing written; chosen: the set in its folders, and the box
+// says so. Tab reaches the button and Enter in the list closes the window.
+TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    const std::filesystem::path mame = rig.m_dir.Path() / "mame";
+    std::filesystem::create_directory(mame);
+    std::wstring strCaption;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        rig.AnswerFolderWith({}, &strCaption); // declined
+        CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+        d.Check(CGuiDriver::WaitUntil([&] { return !strCaption.empty(); }), "a folder asked for");
+        d.Check(strCaption == L"MAMEセットを書き出す",
+                "caption: " + CGuiDriver::Narrow(strCaption));
+
+        rig.AnswerFolderWith(mame, &strCaption);
+        CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+        const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
+        d.Check(strMessage.starts_with("MAMEセット virtual88 (Virtual PC-8801) を " +
+                                       mame.string() + " に書き出したでおさる:\n") &&
+                    strMessage.find("足りない") == std::string::npos,
+                "message: " + strMessage);
+
+        HWND hList = GetDlgItem(hDlg, IDC_REPORT_LIST);
+        d.OnGuiThread([&] { SetFocus(hList); });
+        CGuiDriver::PressKey(hList, VK_TAB);
+        d.Check(CGuiDriver::WaitUntil(
+                    [&] { return GetGuiFocus(hDlg) == GetDlgItem(hDlg, IDC_WRITE_MAME); }),
+                "Tab moves to the button");
+        // Enter away from a push button is 閉じる's, the default one.
+        d.OnGuiThread([&] { SetFocus(hList); });
+        CGuiDriver::PressKey(hList, VK_RETURN);
+        d.WaitUntilGone(hDlg);
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    const CPatternAreas areas;
+    for (RomArea area = 0; area < ROM_AREA_COUNT; ++area) {
+        const std::filesystem::path file =
+            mame / (area == 6 ? "vdisk" : "virtual88") / MACHINE_FILES[area];
+        const std::span<const std::uint8_t> expected = areas.GetArea(area);
+        EXPECT_EQ(ReadWholeFile(file), ByteVector(expected.begin(), expected.end()))
+            << file.string();
+    }
+}
+
+TEST(GuiWin32Test, AMameSetThatCannotBeWrittenNamesTheFile) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    const std::filesystem::path mame = rig.m_dir.Path() / "mame";
+    std::filesystem::create_directories(mame / "virtual88" /
+                                        "v_n80.rom"); // a folder where a file goes
+    std::wstring strCaption;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        rig.AnswerFolderWith(mame, &strCaption);
+        CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+        const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
+        const std::string strFailure =
+            "エラー：" + (mame / "virtual88" / "v_n80.rom").string() + " に書き込めないでおさる: ";
+        d.Check(strMessage.find("\n" + strFailure) != std::string::npos &&
+                    strMessage.find("v_n88.rom") != std::string::npos,
+                "message: " + strMessage);
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// A table that cannot be used ends the program as a usage error naming the
+// file and the cause, before any port is opened.
+TEST(GuiWin32Test, ABadKnownTableIsAUsageError) {
+    CTempDir dir;
+    const std::filesystem::path bad = dir.Path() / "bad.tsv";
+    std::ofstream(bad) << "virtual88\tVirtual PC-8801\tn88rom\n";
+    const std::filesystem::path good = dir.Path() / "good.tsv";
+    std::ofstream(good) << MakeMachineTableText(CPatternAreas());
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::string strNamed;
+    } cases[] = {
+        {{L"--known", bad.wstring()}, bad.string() + ":1:"},
+        {{L"--known", good.wstring(), L"--known", (dir.Path() / "absent.tsv").wstring()},
+         (dir.Path() / "absent.tsv").string() + ": cannot read: "},
+        {{L"--known=" + dir.Path().wstring()},
+         dir.Path().string() + ": cannot read: it is a folder"},
+    };
+    for (const auto& c : cases) {
+        CGuiRig rig;
+        const std::filesystem::path errors = dir.Path() / "stderr.txt";
+        HANDLE hErrors = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(hErrors, INVALID_HANDLE_VALUE);
+        HANDLE hStdErr = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, hErrors);
+        rig.Run(c.arguments, [] {});
+        SetStdHandle(STD_ERROR_HANDLE, hStdErr);
+        CloseHandle(hErrors);
+        std::ifstream file(errors);
+        const std::string strErrors{std::istreambuf_iterator<char>(file),
+                                    std::istreambuf_iterator<char>()};
+        EXPECT_FALSE(rig.m_bStarted) << strErrors;
+        EXPECT_EQ(rig.m_pApp->GetExitCode(), 2) << strErrors;
+        EXPECT_TRUE(strErrors.starts_with("veltrin: --known: " + c.strNamed)) << strErrors;
+        EXPECT_TRUE(rig.m_pPort->m_opens.empty());
+    }
 }

@@ -16,9 +16,9 @@ inline constexpr const char* MACHINE_FILES[ROM_AREA_COUNT] = {
     "v_n88.rom",   "v_n80.rom",  "v_n88_0.rom", "v_n88_1.rom", "v_n88_2.rom",
     "v_n88_3.rom", "v_disk.rom", "kanji1.rom",  "v_kanji2.rom"};
 
-// The built-in table with the machine's rows. roms is anything whose
-// GetArea(RomArea) gives an area's bytes.
-template <class Roms> CKnownRomTable MakeMachineTable(const Roms& roms) {
+// The machine's rows as a table of known dumps (the text --known reads).
+// roms is anything whose GetArea(RomArea) gives an area's bytes.
+template <class Roms> std::string MakeMachineTableText(const Roms& roms) {
     struct CRow {
         const char* pszRegion;
         const char* pszOffset;
@@ -38,9 +38,14 @@ template <class Roms> CKnownRomTable MakeMachineTable(const Roms& roms) {
                     MACHINE_FILES[area] + "\t" + rows[area].pszOffset + "\t" + hashOf(area);
     }
     strTable += "vdisk\tVirtual disk unit\tvdisk:fdc_rom\tv_disk.rom\t0\t" + hashOf(6);
+    return strTable;
+}
+
+// The built-in table with the machine's rows.
+template <class Roms> CKnownRomTable MakeMachineTable(const Roms& roms) {
     CKnownRomTable table = LoadBuiltInKnownRoms();
     std::string strError;
-    if (!table.AddText(strTable, "virtual88", strError)) {
+    if (!table.AddText(MakeMachineTableText(roms), "virtual88", strError)) {
         throw std::runtime_error(strError);
     }
     return table;
