@@ -103,7 +103,8 @@ bool CVeltrinView::OnInitialUpdate() {
     const auto show = [](const std::string& strText) {
         ShowMessageBox(nullptr, strText); // the main window is not shown yet
     };
-    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show);
+    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
+                           &m_nLineBitRate);
 }
 
 void CVeltrinView::OnSendProgram() {
@@ -127,7 +128,17 @@ void CVeltrinView::OnReceiveRom() {
     if (dlg.DoModal() != IDOK) {
         return;
     }
+    if (m_fnReceiveGate && !m_fnReceiveGate(dlg.m_selectedTypes)) {
+        return;
+    }
     ReceiveRom(dlg.m_selectedTypes);
+}
+
+void CVeltrinView::StoreReceivedBlock() {
+    CTransferController::StoreReceivedBlock();
+    if (m_fnOnBlockStored) {
+        m_fnOnBlockStored();
+    }
 }
 
 HWND CVeltrinView::GetProgressHwnd() const {
