@@ -208,9 +208,7 @@ bool CVeltrinApp::CheckTraceTarget(const QString& strFile) {
     if (!clash) {
         return true;
     }
-    const std::string strWhat =
-        clash->bJournal ? "the file of the blocks kept in this folder"
-                        : std::string("the image file ") + GetRomFileName(clash->nImage);
+    const std::string strWhat = DescribeTraceClash(*clash, "this folder");
     std::fprintf(stderr, "veltrin: --trace %s is %s; choose another name\n", qPrintable(strFile),
                  strWhat.c_str());
     m_nExitCode = EXIT_USAGE;

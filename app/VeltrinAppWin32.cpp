@@ -2,23 +2,27 @@
 
 #include "app/MainFrameWin32.h"
 #include "dump/KnownRomFiles.h"
+#include "dump/TraceTarget.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
 #include "transfer/VeltrinViewWin32.h"
+#include "transfer/ViewJournalWin32.h"
 #include "win32/WinText.h"
 
 #include "VeltrinVersion.h"
 
 #include <commctrl.h>
 
+#include <numeric>
 #include <optional>
 
 namespace {
 
-// Exit codes: a command line that cannot be used, or a feature this system lacks.
+// Exit codes: a feature this system lacks or a window that cannot be made; a
+// command line that cannot be used, a --trace file that cannot be written among it.
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
@@ -121,6 +125,22 @@ std::vector<CPortChoice> ListOtherPorts() {
     return ports;
 }
 
+// Whether the trace may be opened: it must not be the folder's journal or an
+// image file; any of them may be chosen later. Tells why not.
+bool CheckTraceTarget(const std::string& strFile, const std::filesystem::path& outDir) {
+    std::vector<RomFileType> allTypes(ROM_FILE_TYPE_COUNT);
+    std::iota(allTypes.begin(), allTypes.end(), RomFileType{0});
+    const std::optional<CTraceClash> clash =
+        FindTraceClash(PathFromUtf8(strFile), outDir, allTypes);
+    if (!clash) {
+        return true;
+    }
+    Tell(STD_ERROR_HANDLE, "veltrin: --trace " + strFile + " is " +
+                               DescribeTraceClash(*clash, "this folder") +
+                               "; choose another name\n");
+    return false;
+}
+
 } // namespace
 
 CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
@@ -131,7 +151,9 @@ CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
 }
 
 CVeltrinApp::~CVeltrinApp() {
-    // The window before the view, the view (which closes the port) before the port.
+    // The journal before the view it hooks into, the window before the view,
+    // the view (which closes the port) before the port.
+    m_pJournal.reset();
     m_pMainWnd.reset();
     m_pView.reset();
     m_pSerialPort.reset();
@@ -170,18 +192,14 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    if (!options->strTraceFile.empty() &&
+        !CheckTraceTarget(options->strTraceFile, m_pDocument->GetOutputDirectory())) {
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
     if (!m_pSerialPort) {
         auto pPort = std::make_unique<CTracingSerialPort>();
-        if (!options->strTraceFile.empty()) {
-            m_pTrace = std::make_unique<CLineTraceWriter>();
-            std::string strError;
-            if (!m_pTrace->Open(PathFromUtf8(options->strTraceFile), strError)) {
-                Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
-                m_nExitCode = EXIT_FAILED;
-                return false;
-            }
-            pPort->SetTrace(m_pTrace.get());
-        }
+        m_pTracingPort = pPort.get();
         m_pSerialPort = std::move(pPort);
     }
     m_pView = std::make_unique<CVeltrinView>(*m_pDocument, *m_pSerialPort);
@@ -200,8 +218,30 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
     if (!m_pView->OnInitialUpdate()) {
         return false;
     }
+    // Only now: a device that was refused must not have emptied the trace file.
+    if (!options->strTraceFile.empty() && !OpenTrace(options->strTraceFile)) {
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
+    // Blocks kept in the folder by an earlier run are said and drawn from the start.
+    m_pJournal = std::make_unique<CViewJournal>(*m_pView, m_pMainWnd->GetStatusBar());
+    m_pJournal->Open();
     ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
     UpdateWindow(m_pMainWnd->GetSafeHwnd());
+    return true;
+}
+
+bool CVeltrinApp::OpenTrace(const std::string& strFile) {
+    m_pTrace = std::make_unique<CLineTraceWriter>();
+    std::string strError;
+    if (!m_pTrace->Open(PathFromUtf8(strFile), strError)) {
+        Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
+        return false;
+    }
+    // A port handed in from outside (tests) is not traced; the file is still made.
+    if (m_pTracingPort != nullptr) {
+        m_pTracingPort->SetTrace(m_pTrace.get());
+    }
     return true;
 }
 
@@ -222,6 +262,10 @@ int CVeltrinApp::Run() {
         if (hIdentify != nullptr && IsDialogMessageW(hIdentify, &msg)) {
             continue;
         }
+        HWND hCheckProgress = m_pJournal->GetProgressHwnd();
+        if (hCheckProgress != nullptr && IsDialogMessageW(hCheckProgress, &msg)) {
+            continue;
+        }
         if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {
             continue;
         }
@@ -231,5 +275,7 @@ int CVeltrinApp::Run() {
             m_pMainWnd->OnUpdateIndicators();
         }
     }
+    // The end of the run: the journal compacted; a failure is still said.
+    m_pJournal->Finish();
     return static_cast<int>(msg.wParam);
 }

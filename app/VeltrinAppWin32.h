@@ -12,8 +12,10 @@
 
 class CLineTraceWriter;
 class CMainFrame;
+class CTracingSerialPort;
 class CVeltrinDoc;
 class CVeltrinView;
+class CViewJournal;
 
 class CVeltrinApp {
 public:
@@ -34,10 +36,15 @@ public:
     CVeltrinView* GetView() const { return m_pView.get(); }
 
 private:
+    // Opens the trace file once the port is open; false after telling why not.
+    bool OpenTrace(const std::string& strFile);
+
     std::unique_ptr<CVeltrinDoc> m_pDocument;
     std::unique_ptr<CLineTraceWriter> m_pTrace;
     std::unique_ptr<CSerialPort> m_pSerialPort;
     std::unique_ptr<CVeltrinView> m_pView;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     int m_nExitCode = 0;
+    CTracingSerialPort* m_pTracingPort = nullptr; // the port, when this object made it
+    std::unique_ptr<CViewJournal> m_pJournal;
 };

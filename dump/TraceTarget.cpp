@@ -35,3 +35,8 @@ std::optional<CTraceClash> FindTraceClash(const std::filesystem::path& trace,
     }
     return std::nullopt;
 }
+
+std::string DescribeTraceClash(const CTraceClash& clash, const std::string& strFolder) {
+    return clash.bJournal ? "the file of the blocks kept in " + strFolder
+                          : std::string("the image file ") + GetRomFileName(clash.nImage);
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 struct CTraceClash {
     bool bJournal = false;  // the trace would be the folder's block journal
@@ -18,3 +19,7 @@ struct CTraceClash {
 std::optional<CTraceClash> FindTraceClash(const std::filesystem::path& trace,
                                           const std::filesystem::path& outDir,
                                           std::span<const RomFileType> fileTypes);
+
+// What a clash would destroy, in words for a message: the journal as "the
+// file of the blocks kept in " strFolder, else "the image file " and its name.
+std::string DescribeTraceClash(const CTraceClash& clash, const std::string& strFolder);

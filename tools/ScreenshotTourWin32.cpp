@@ -7,8 +7,8 @@
 
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/LinkCheck.h"
 #include "dump/IdentifyDlgWin32.h"
+#include "dump/LinkCheck.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"

@@ -134,7 +134,17 @@ void CVeltrinView::OnReceiveRom() {
     if (dlg.DoModal() != IDOK) {
         return;
     }
+    if (m_fnReceiveGate && !m_fnReceiveGate(dlg.m_selectedTypes)) {
+        return;
+    }
     ReceiveRom(dlg.m_selectedTypes);
+}
+
+void CVeltrinView::StoreReceivedBlock() {
+    CTransferController::StoreReceivedBlock();
+    if (m_fnOnBlockStored) {
+        m_fnOnBlockStored();
+    }
 }
 
 HWND CVeltrinView::GetProgressHwnd() const {

@@ -50,6 +50,9 @@ public:
     bool Create(HWND hParent);
     HWND GetSafeHwnd() const { return m_hWnd; }
     CVeltrinDoc& GetDocument() const { return m_doc; }
+    CSerialPort& GetSerialPort() const { return m_serialPort; }
+    // The speed the port was opened at.
+    int GetLineBitRate() const { return m_nLineBitRate; }
 
     // Opens the port: the device given, if any, else the one the user picks
     // in the settings dialog, asking again until it opens. False when the
@@ -61,6 +64,17 @@ public:
 
     void OnSendProgram();
     void OnReceiveRom();
+
+    // Asked with the types the user chose, before their receive starts:
+    // false when the gate takes the receive over (it calls ReceiveRom itself
+    // later, or never).
+    void SetReceiveGate(std::function<bool(const std::vector<RomFileType>&)> fnGate) {
+        m_fnReceiveGate = std::move(fnGate);
+    }
+    // Told after each block a receive stores.
+    void SetBlockStoredHandler(std::function<void()> fnOnStored) {
+        m_fnOnBlockStored = std::move(fnOnStored);
+    }
 
     // The modeless receive progress dialog while a receive runs, else null.
     HWND GetProgressHwnd() const;
@@ -114,6 +128,7 @@ protected:
     void Invalidate() override;
     void Beep() override;
     void OnTransferEnded(TransferEnd nEnd) override;
+    void StoreReceivedBlock() override;
 
 private:
     // Run on the port's reader or writer thread: they only post.
@@ -157,6 +172,8 @@ private:
     std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
     CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
     std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg; // reads m_knownRoms: declared after it
+    std::function<bool(const std::vector<RomFileType>&)> m_fnReceiveGate;
+    std::function<void()> m_fnOnBlockStored;
 };
 
 // A modal box with the application's title and an OK button.

@@ -1,5 +1,6 @@
 #include "transfer/ViewJournal.h"
 
+#include "dump/JournalCheckText.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
@@ -100,7 +101,9 @@ void CViewJournal::OnCheckOver() {
         if (result.nEnd == MachineCheckEnd::Cancelled) {
             QApplication::beep(); // as a cancelled receive does
         } else {
-            Say(LoadText(IDS_JOURNAL_CHECK_FAILED).arg(DescribeCheckFailure(result)));
+            Say(LoadText(IDS_JOURNAL_CHECK_FAILED)
+                    .arg(QString::fromStdString(DescribeJournalCheckFailure(
+                        result, m_view.GetSerialPort().GetFailure().strText))));
         }
         break;
     }
@@ -115,38 +118,6 @@ bool CViewJournal::AskToStartAfresh(const QString& strQuestion) {
     }
     m_view.viewport()->update();
     return true;
-}
-
-QString CViewJournal::DescribeCheckFailure(const CMachineCheckResult& result) const {
-    switch (result.nEnd) {
-    case MachineCheckEnd::TargetAborted:
-        return LoadText(IDS_JOURNAL_TARGET_ABORTED);
-    case MachineCheckEnd::PortFailed: {
-        QString strText = QString::fromUtf8(PORT_FAILED_MESSAGE);
-        const std::string strCause = m_view.GetSerialPort().GetFailure().strText;
-        if (!strCause.empty()) {
-            strText += QLatin1Char('\n') + QString::fromStdString(strCause);
-        }
-        return strText;
-    }
-    case MachineCheckEnd::Failed:
-        switch (result.failure.nFault) {
-        case BlockAnswerFault::NoAnswer:
-        case BlockAnswerFault::OutputHeld:
-            return LoadText(IDS_NO_ANSWER);
-        case BlockAnswerFault::BadCheckSum:
-            return QString::fromUtf8(BAD_CHECKSUM_MESSAGE);
-        case BlockAnswerFault::WrongBlock:
-        case BlockAnswerFault::BadData:
-            break;
-        }
-        return QString::fromUtf8(BAD_DATA_MESSAGE);
-    case MachineCheckEnd::SameMachine:
-    case MachineCheckEnd::BlockDiffers:
-    case MachineCheckEnd::Cancelled:
-        break;
-    }
-    return {};
 }
 
 void CViewJournal::OnJournalEvent(const CJournalEvent& event) {

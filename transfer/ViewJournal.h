@@ -41,7 +41,6 @@ private:
     // Asks before dropping the kept blocks; true when they were dropped.
     bool AskToStartAfresh(const QString& strQuestion);
     void OnJournalEvent(const CJournalEvent& event);
-    QString DescribeCheckFailure(const CMachineCheckResult& result) const;
 
     void OnProgress(const CMachineCheckProgress& progress) override;
     void OnRetry(RomBlockCode nCode, const CBlockAnswerFailure& failure, int nRetry,

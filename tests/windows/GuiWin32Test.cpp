@@ -7,15 +7,18 @@
 #include "GuiDriverWin32.h"
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/LinkCheckDlgWin32.h"
 #include "dump/IdentifyDlgWin32.h"
+#include "dump/LinkCheckDlgWin32.h"
+#include "dump/MachineCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
+#include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialLine.h"
-#include "tests/support/LinkCheckCases.h"
 #include "tests/support/BadDumpCases.h"
+#include "tests/support/IndependentImage.h"
+#include "tests/support/LinkCheckCases.h"
 #include "tests/support/MachineTable.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
@@ -59,6 +62,22 @@ public:
     }
     std::atomic<int> m_nQueued = 0;
     std::atomic<bool> m_bCleared = false;
+};
+
+// The current directory moved into path for a while, as a user starts the
+// application in the folder the images and the kept blocks belong in.
+class CInDirectory {
+public:
+    explicit CInDirectory(const std::filesystem::path& path)
+        : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~CInDirectory() { std::filesystem::current_path(m_previous); }
+    CInDirectory(const CInDirectory&) = delete;
+    CInDirectory& operator=(const CInDirectory&) = delete;
+
+private:
+    std::filesystem::path m_previous;
 };
 
 // The application over a scripted port, writing into a fresh directory,
@@ -158,6 +177,8 @@ struct CGuiRig {
     CQueuedPort* m_pPort;
     std::unique_ptr<CVeltrinApp> m_pApp;
     bool m_bStarted = false;
+    // Started in m_dir: the blocks kept there are the application's journal.
+    CInDirectory m_inDir{m_dir.Path()};
 };
 
 // The settings dialog: port row nPort and speed row nBaud chosen, then OK.
@@ -1108,5 +1129,296 @@ TEST(GuiWin32Test, ABadKnownTableIsAUsageError) {
         EXPECT_EQ(rig.m_pApp->GetExitCode(), 2) << strErrors;
         EXPECT_TRUE(strErrors.starts_with("veltrin: --known: " + c.strNamed)) << strErrors;
         EXPECT_TRUE(rig.m_pPort->m_opens.empty());
+    }
+}
+
+// The blocks kept in the folder across runs, on the scripted port: a dump cut
+// short by closing the window goes on from them after the machine check,
+// another machine's blocks are refused before they are used, and a damaged
+// journal is said and left alone unless the user agrees.
+namespace {
+
+constexpr RomBlockCode FONT_BLOCK = 0x0700;
+
+void WriteBytes(const std::filesystem::path& path, const ByteVector& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path JournalOf(const CGuiRig& rig) {
+    return rig.m_dir.Path() / BLOCK_JOURNAL_NAME;
+}
+
+// What the machine check compares of code's block as the machine answers it.
+std::string FirstLines(RomBlockCode code, const ByteVector& block) {
+    return HeaderLine(code) + DataLines(block, 0, MACHINE_CHECK_BYTES);
+}
+
+// Everything sent so far is added to strSent until it ends with strEnd.
+bool WaitForSent(CGuiRig& rig, std::string& strSent, const std::string& strEnd) {
+    return CGuiDriver::WaitUntil([&] {
+        strSent += rig.TakeSent();
+        return strSent.ends_with(strEnd);
+    });
+}
+
+// The Yes/No box's text once it shows, answered Yes or No.
+std::wstring AnswerQuestion(CGuiRig& rig, bool bYes) {
+    HWND hBox = rig.m_driver.WaitForDialog(MESSAGE);
+    if (hBox == nullptr) {
+        return {};
+    }
+    const std::wstring strText = CGuiDriver::GetMessageText(hBox);
+    rig.m_driver.Check(GetDlgItem(hBox, IDYES) != nullptr && GetDlgItem(hBox, IDNO) != nullptr,
+                       "a Yes/No question: " + CGuiDriver::Narrow(strText));
+    CGuiDriver::Click(hBox, bYes ? IDYES : IDNO);
+    rig.m_driver.WaitUntilGone(hBox);
+    return strText;
+}
+
+std::wstring GetStatusText(CGuiRig& rig) {
+    std::wstring strText;
+    rig.m_driver.OnGuiThread([&] {
+        HWND hStatusBar = rig.m_pApp->GetMainWnd()->GetStatusBar();
+        strText.resize(LOWORD(SendMessageW(hStatusBar, SB_GETTEXTLENGTHW, 0, 0)));
+        std::vector<wchar_t> text(strText.size() + 1);
+        SendMessageW(hStatusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+        strText = text.data();
+    });
+    return strText;
+}
+
+} // namespace
+
+TEST(GuiWin32Test, ADumpCutShortGoesOnFromTheKeptBlocks) {
+    ByteVector journal;
+    {
+        CGuiRig first;
+        first.m_pPort->ScriptOpens({true});
+        CGuiDriver& d = first.m_driver;
+        first.Run({L"--device", L"COM1"}, [&] {
+            if (first.WaitForFrame() == nullptr || first.StartReceive(0, 0) == nullptr) {
+                return;
+            }
+            first.Arrive(BlockText(0x0000));
+            first.Arrive(BlockText(0x0001));
+            std::string strSent;
+            d.Check(WaitForSent(first, strSent, "ROM:0002\r\n"), "two blocks stored");
+            first.Close(); // in the middle of the dump
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty());
+        journal = ReadWholeFile(JournalOf(first));
+    }
+    CGuiRig second;
+    WriteBytes(JournalOf(second), journal);
+    CBlockJournal kept(JournalOf(second));
+    std::string strError;
+    ASSERT_TRUE(kept.Load(strError)) << strError;
+    ASSERT_EQ(kept.GetBlocks().size(), 2u);
+
+    second.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = second.m_driver;
+    std::string strSent;
+    second.Run({L"--device", L"COM1"}, [&] {
+        const std::wstring strHeld = second.TakeMessage();
+        d.Check(strHeld ==
+                    L"前回の受信の 2 ブロックが残っているでおさる\n" + JournalOf(second).wstring(),
+                "the kept blocks are said: " + CGuiDriver::Narrow(strHeld));
+        if (second.WaitForFrame() == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { MoveWindow(second.View(), 0, 0, 800, 600, TRUE); });
+        d.Check(second.Pixel(10, 32) == GREEN && second.Pixel(10, 35 + 32) == GREEN,
+                "the kept blocks are held");
+        d.Check(second.Pixel(10, 2 * 35 + 32) == GREY, "the others are not");
+        HWND hCheck = second.StartReceive(0, 0);
+        if (hCheck == nullptr) {
+            return;
+        }
+        // The check comes first: the smallest kept block, compared, then ABORT.
+        d.Check(WaitForSent(second, strSent, "ROM:0000\r\n"), "the kept block asked for");
+        d.Check(!second.AreTransferCommandsEnabled(), "commands disabled while checking");
+        d.Check(GetStatusText(second) == L"残っているブロックを確かめているでおさる",
+                "the check in the status bar");
+        second.Arrive(FirstLines(0x0000, PatternBlock(0x0000)));
+        d.Check(WaitForSent(second, strSent, "ROM:0002\r\n"), "the receive follows the check");
+        std::set<RomBlockCode> pending;
+        d.OnGuiThread([&] { pending = second.m_pApp->GetView()->GetPendingBlocks(); });
+        d.Check(pending == std::set<RomBlockCode>{0x0002, 0x0003}, "only the missing blocks");
+        second.Arrive(BlockText(0x0002));
+        second.Arrive(BlockText(0x0003));
+        d.Check(second.TakeMessage() == L"ROMの読み込みが完了したでおさる", "completion message");
+        strSent += second.TakeSent();
+        second.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_EQ(strSent, "ROM:0000\r\nABORT\r\nROM:0002\r\nROM:0003\r\n");
+    EXPECT_TRUE(ReadWholeFile(second.m_dir.Path() / "N88.ROM") ==
+                IndependentImage(CPatternAreas(), 0));
+}
+
+TEST(GuiWin32Test, AnotherMachinesBlocksAreRefusedUnlessTheUserStartsAfresh) {
+    for (const bool bAfresh : {false, true}) {
+        SCOPED_TRACE(bAfresh ? "Yes: dropped, then received" : "No: nothing received");
+        CGuiRig rig;
+        WriteBytes(JournalOf(rig),
+                   EncodeBlockJournal({{FONT_BLOCK, ByteVector(ROM_BLOCK_SIZE, 0x5A)}}));
+        const ByteVector before = ReadWholeFile(JournalOf(rig));
+        rig.m_pPort->ScriptOpens({true});
+        CGuiDriver& d = rig.m_driver;
+        std::string strSent;
+        rig.Run({L"--device", L"COM1"}, [&] {
+            rig.TakeMessage(); // the kept block is said
+            if (rig.WaitForFrame() == nullptr || rig.StartReceive(1, 1) == nullptr) {
+                return;
+            }
+            d.Check(WaitForSent(rig, strSent, "ROM:0700\r\n"), "the kept block asked for");
+            rig.Arrive(FirstLines(FONT_BLOCK, PatternBlock(FONT_BLOCK)));
+            const std::wstring strQuestion = AnswerQuestion(rig, bAfresh);
+            d.Check(strQuestion == JournalOf(rig).wstring() +
+                                       L" には別のマシンのブロックが残っているでおさる\n"
+                                       L"捨てて受信し直すでおさるか？",
+                    "the other machine is said: " + CGuiDriver::Narrow(strQuestion));
+            if (bAfresh) {
+                d.Check(WaitForSent(rig, strSent, "ROM:0700\r\n"), "asked for again");
+                rig.Arrive(BlockText(FONT_BLOCK));
+                d.Check(rig.TakeMessage() == L"ROMの読み込みが完了したでおさる",
+                        "completion message");
+            } else {
+                d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+                d.Check(rig.m_pApp->GetView()->GetProgressHwnd() == nullptr, "no receive");
+            }
+            strSent += rig.TakeSent();
+            rig.Close();
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty());
+        const std::filesystem::path font = rig.m_dir.Path() / GetRomFileName(10);
+        if (!bAfresh) {
+            EXPECT_EQ(strSent, "ROM:0700\r\nABORT\r\n");
+            EXPECT_FALSE(std::filesystem::exists(font));
+            EXPECT_TRUE(ReadWholeFile(JournalOf(rig)) == before);
+            continue;
+        }
+        EXPECT_EQ(strSent, "ROM:0700\r\nABORT\r\nROM:0700\r\n");
+        EXPECT_TRUE(ReadWholeFile(font) == IndependentImage(CPatternAreas(), 10));
+        CBlockJournal kept(JournalOf(rig));
+        std::string strError;
+        ASSERT_TRUE(kept.Load(strError)) << strError;
+        ASSERT_EQ(kept.GetBlocks().size(), 1u);
+        EXPECT_TRUE(kept.GetBlocks().at(FONT_BLOCK) == PatternBlock(FONT_BLOCK));
+    }
+}
+
+TEST(GuiWin32Test, ADamagedJournalIsSaidAndLeftAloneOnNo) {
+    CGuiRig rig;
+    WriteBytes(JournalOf(rig), EncodeBlockJournal({{FONT_BLOCK, PatternBlock(FONT_BLOCK)}}));
+    std::ofstream(JournalOf(rig), std::ios::binary | std::ios::in) << "NOTBLOCK";
+    const ByteVector before = ReadWholeFile(JournalOf(rig));
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        const std::wstring strQuestion = AnswerQuestion(rig, false);
+        d.Check(strQuestion.starts_with(L"ブロックの記録が壊れているでおさる\n" +
+                                        JournalOf(rig).wstring()) &&
+                    strQuestion.ends_with(L"\n記録を捨ててやり直すでおさるか？"),
+                "the damage is said: " + CGuiDriver::Narrow(strQuestion));
+        HWND hProgress = nullptr;
+        if (rig.WaitForFrame() == nullptr || (hProgress = rig.StartReceive(0, 0)) == nullptr) {
+            return;
+        }
+        // A block stored meanwhile does not touch it.
+        rig.Arrive(BlockText(0x0000));
+        std::string strSent;
+        d.Check(WaitForSent(rig, strSent, "ROM:0001\r\n"), "a block stored");
+        CGuiDriver::Click(hProgress, IDCANCEL);
+        d.WaitUntilGone(hProgress);
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_TRUE(ReadWholeFile(JournalOf(rig)) == before);
+}
+
+// --trace empties its file: only once the port has opened, so that a start
+// that ends at the settings dialog leaves no file behind.
+TEST(GuiWin32Test, TheTraceFileIsMadeOnlyOnceThePortHasOpened) {
+    for (const bool bOpens : {false, true}) {
+        SCOPED_TRACE(bOpens ? "opened after a refusal" : "declined");
+        CGuiRig rig;
+        const std::filesystem::path trace = rig.m_dir.Path() / "line.trace";
+        rig.m_pPort->ScriptOpens({false, true});
+        CGuiDriver& d = rig.m_driver;
+        rig.Run({L"--device", L"COM7", L"--trace", trace.wstring()}, [&] {
+            rig.TakeMessage(); // COM7 refused
+            HWND hDlg = d.WaitForDialog(SETTINGS);
+            if (hDlg == nullptr) {
+                return;
+            }
+            d.Check(!std::filesystem::exists(trace), "no trace while the port is not open");
+            if (!bOpens) {
+                CGuiDriver::PressKey(GetDlgItem(hDlg, IDOK), VK_ESCAPE);
+                d.WaitUntilGone(hDlg);
+                return;
+            }
+            ChooseSettings(d, hDlg, 0, 0);
+            if (rig.WaitForFrame() != nullptr) {
+                d.Check(std::filesystem::exists(trace), "the trace once the port is open");
+                rig.Close();
+            }
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty());
+        EXPECT_EQ(rig.m_bStarted, bOpens);
+        EXPECT_EQ(rig.m_pApp->GetExitCode(), 0);
+        EXPECT_EQ(std::filesystem::exists(trace), bOpens);
+    }
+}
+
+// A trace that cannot be written, or that would empty the kept blocks or an
+// image file, is a usage error naming the file; what it named is left alone.
+TEST(GuiWin32Test, ATraceThatCannotBeUsedIsAUsageError) {
+    const struct {
+        const char* pszName;
+        const char* pszWhat;
+        bool bExists;     // the file is there before the start, holding "kept"
+        bool bPortOpened; // the name is refused only once the trace is opened
+    } cases[] = {
+        {".veltrin-blocks", "the file of the blocks kept in this folder", true, false},
+        {"N88.ROM", "the image file N88.ROM", true, false},
+        {"sub/../DISK.ROM", "the image file DISK.ROM", true, false},
+        {"missing/line.trace", "missing", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CGuiRig rig;
+        std::filesystem::create_directory(rig.m_dir.Path() / "sub");
+        const std::filesystem::path target =
+            std::filesystem::weakly_canonical(rig.m_dir.Path() / c.pszName);
+        if (c.bExists) {
+            std::ofstream(target, std::ios::binary) << "kept";
+        }
+        // What the application tells its standard error, into a file.
+        const std::filesystem::path errors = rig.m_dir.Path() / "stderr.txt";
+        HANDLE hErrors = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(hErrors, INVALID_HANDLE_VALUE);
+        HANDLE hStandardError = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, hErrors);
+        rig.m_pPort->ScriptOpens({true});
+        rig.Run({L"--device", L"COM1", L"--trace", std::filesystem::path(c.pszName).wstring()},
+                [] {});
+        SetStdHandle(STD_ERROR_HANDLE, hStandardError);
+        CloseHandle(hErrors);
+
+        EXPECT_FALSE(rig.m_bStarted);
+        EXPECT_EQ(rig.m_pApp->GetExitCode(), 2);
+        EXPECT_EQ(rig.m_pPort->m_opens.size(), c.bPortOpened ? 1u : 0u);
+        const ByteVector message = ReadWholeFile(errors);
+        const std::string strMessage(message.begin(), message.end());
+        EXPECT_TRUE(strMessage.starts_with("veltrin: ")) << strMessage;
+        EXPECT_THAT(strMessage, testing::HasSubstr(c.pszWhat));
+        if (c.bExists) {
+            const ByteVector kept = ReadWholeFile(target);
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
+        }
     }
 }

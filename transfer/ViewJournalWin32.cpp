@@ -1,0 +1,167 @@
+#include "transfer/ViewJournalWin32.h"
+
+#include "dump/JournalCheckText.h"
+#include "res/Resource.h"
+#include "res/ResourceWin32.h"
+#include "res/StringTable.h"
+#include "rom/Utf8Path.h"
+#include "rom/VeltrinDoc.h"
+#include "transfer/ReceiveProgressDlgWin32.h"
+#include "transfer/TransferController.h"
+#include "transfer/VeltrinViewWin32.h"
+#include "win32/WinText.h"
+
+#include <commctrl.h>
+
+CViewJournal::CViewJournal(CVeltrinView& view, HWND hStatusBar)
+    : m_view(view), m_hStatusBar(hStatusBar),
+      m_session(view.GetDocument().GetOutputDirectory(),
+                [this](const CJournalEvent& event) { OnJournalEvent(event); }) {
+    m_view.SetReceiveGate(
+        [this](const std::vector<RomFileType>& fileTypes) { return OnReceiveChosen(fileTypes); });
+    m_view.SetBlockStoredHandler([this] { m_session.KeepNewBlocks(); });
+}
+
+CViewJournal::~CViewJournal() {
+    m_view.SetReceiveGate(nullptr);
+    m_view.SetBlockStoredHandler(nullptr);
+    Finish();
+}
+
+void CViewJournal::Open() {
+    switch (m_session.Open(m_view.GetDocument())) {
+    case JournalOpening::Empty:
+        break;
+    case JournalOpening::BlocksHeld:
+        InvalidateRect(m_view.GetSafeHwnd(), nullptr, TRUE);
+        Say(FormatResString(IDS_JOURNAL_HELD, {std::to_string(m_session.GetBlockCount()),
+                                               PathToUtf8(m_session.GetPath())}));
+        break;
+    case JournalOpening::Damaged:
+        if (Ask(FormatResString(IDS_JOURNAL_DAMAGED, {m_session.GetError()}))) {
+            if (!m_session.StartAfresh()) {
+                Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
+            }
+        } else {
+            m_session.GiveUp(); // the file stays exactly as it is
+        }
+        break;
+    case JournalOpening::Unusable:
+        Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
+        break;
+    }
+}
+
+void CViewJournal::Finish() {
+    m_session.Finish();
+}
+
+HWND CViewJournal::GetProgressHwnd() const {
+    return m_pProgressDlg ? m_pProgressDlg->GetSafeHwnd() : nullptr;
+}
+
+bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
+    if (!m_session.NeedsCheck() || fileTypes.empty()) {
+        return true;
+    }
+    m_fileTypes = fileTypes;
+    m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), m_view.GetLineBitRate(), this);
+    // Its cancel reaches the view, which cancels the check that has the line.
+    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_view.GetSafeHwnd());
+    m_pProgressDlg->Create();
+    SetStatusText(LoadResStringW(IDS_JOURNAL_CHECKING));
+    m_view.StartLineExchange(*m_pCheck, [this] { OnCheckOver(); });
+    return false;
+}
+
+void CViewJournal::OnCheckOver() {
+    const std::unique_ptr<CMachineCheck> pCheck = std::move(m_pCheck);
+    m_pProgressDlg.reset();
+    SetStatusText(LoadResStringW(AFX_IDS_IDLEMESSAGE));
+    const CMachineCheckResult& result = pCheck->GetResult();
+    switch (m_session.OnCheckOver(result)) {
+    case JournalCheckVerdict::Receive:
+        m_view.ReceiveRom(m_fileTypes);
+        break;
+    case JournalCheckVerdict::OfferAfresh:
+        if (AskToStartAfresh(
+                FormatResString(IDS_JOURNAL_OTHER_MACHINE, {PathToUtf8(m_session.GetPath())}))) {
+            m_view.ReceiveRom(m_fileTypes);
+        }
+        break;
+    case JournalCheckVerdict::NothingToDo:
+        if (result.nEnd == MachineCheckEnd::Cancelled) {
+            MessageBeep(MB_OK); // as a cancelled receive does
+        } else {
+            Say(FormatResString(IDS_JOURNAL_CHECK_FAILED,
+                                {DescribeJournalCheckFailure(
+                                    result, m_view.GetSerialPort().GetFailure().strText)}));
+        }
+        break;
+    }
+}
+
+bool CViewJournal::AskToStartAfresh(const std::string& strQuestion) {
+    if (!Ask(strQuestion)) {
+        return false;
+    }
+    if (!m_session.StartAfresh()) {
+        Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
+    }
+    InvalidateRect(m_view.GetSafeHwnd(), nullptr, TRUE);
+    return true;
+}
+
+void CViewJournal::OnJournalEvent(const CJournalEvent& event) {
+    switch (event.nKind) {
+    case JournalEventKind::TornLastBlock:
+        Say(FormatResString(IDS_JOURNAL_TORN, {PathToUtf8(event.path)}));
+        break;
+    case JournalEventKind::AppendFailed:
+        Say(FormatResString(IDS_JOURNAL_APPEND_FAILED, {event.strError}));
+        break;
+    case JournalEventKind::CompactFailed:
+        Say(FormatResString(IDS_JOURNAL_COMPACT_FAILED, {event.strError}));
+        break;
+    case JournalEventKind::CannotRewrite:
+    case JournalEventKind::CannotTrust:
+        break; // the session's refusals, said by Open
+    }
+}
+
+void CViewJournal::OnProgress(const CMachineCheckProgress& progress) {
+    if (m_pProgressDlg) {
+        // The compared lines of every block checked make the whole.
+        m_pProgressDlg->SetProgress(
+            GetProgressPercent(progress.nBlock * progress.nTotalBytes + progress.nBytes,
+                               progress.nBlocks * progress.nTotalBytes));
+    }
+}
+
+void CViewJournal::OnRetry(RomBlockCode, const CBlockAnswerFailure&, int, int) {
+    // Retries go on quietly: only the check's end is worth a message.
+}
+
+void CViewJournal::Say(const std::string& strText) const {
+    ShowMessageBox(GetParentWindow(), strText);
+}
+
+bool CViewJournal::Ask(const std::string& strText) const {
+    // What is kept is dropped only on the user's word: No is the default.
+    return MessageBoxW(GetParentWindow(), ToWide(strText).c_str(),
+                       LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+HWND CViewJournal::GetParentWindow() const {
+    // At start the main window is not shown yet, at the end it is gone: the box stands alone.
+    HWND hView = m_view.GetSafeHwnd();
+    HWND hFrame = hView != nullptr ? GetAncestor(hView, GA_ROOT) : nullptr;
+    return hFrame != nullptr && IsWindowVisible(hFrame) ? hFrame : nullptr;
+}
+
+void CViewJournal::SetStatusText(const std::wstring& strText) const {
+    if (m_hStatusBar != nullptr) {
+        SendMessageW(m_hStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(strText.c_str()));
+    }
+}
