@@ -1,7 +1,8 @@
 // The screenshot tour of the Win32 desktop application: runs it on a
 // scripted port (Windows has no virtual PC-8801), drives each window as the
 // GUI test does, and saves the screen's pixels under it as a BMP file in the
-// folder given; scripts/screenshots --windows turns them into PNG.
+// folder given, then starts it again there to show the blocks kept;
+// scripts/screenshots --windows turns them into PNG.
 //
 // veltrin_screenshots FOLDER
 
@@ -166,52 +167,11 @@ int main(int argc, char** argv) {
             CGuiDriver::Click(hBox, IDOK);
             d.WaitUntilGone(hBox);
 
-            // The identification opens after the completion message. With a
-            // table that lists the pattern machine's ROMs, and all of its
-            // blocks held, it names the machine.
-            HWND hFirst = d.WaitForDialog(L"ROMの鑑定");
-            if (hFirst == nullptr) {
-                return;
-            }
-            CVeltrinView& view = *app.GetView();
-            d.OnGuiThread([&] {
-                view.SetKnownRoms(MakeMachineTable(CPatternAreas()));
-                FillAllBlocks(view.GetDocument());
-            });
-            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
-            d.WaitUntilGone(hFirst);
+            // The identification opens after the completion message; it
+            // comes back at the end, once all blocks are held.
             if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
                 return;
             }
-            Shoot("8-identify", {hDlg});
-
-            d.OnGuiThread([&] {
-                view.GetIdentifyDlg()->m_fnAskFolder = [](HWND, const std::wstring&) {
-                    std::filesystem::create_directories(g_outDir / "mame");
-                    return g_outDir / "mame";
-                };
-            });
-            CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
-            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
-                return;
-            }
-            Shoot("9-mame-set", {hBox});
-            CGuiDriver::Click(hBox, IDOK);
-            d.WaitUntilGone(hBox);
-
-            // A bad dump, staged in the blocks held: the fourth ROM's bank 2 a
-            // copy of bank 0, and a machine without the level 2 kanji ROM.
-            d.OnGuiThread([&] {
-                CVeltrinDoc& doc = view.GetDocument();
-                doc.StoreBlock(0x0400, PatternBlock(0x0200));
-                StoreWholeArea(doc, 8, ByteVector(ROM_BLOCK_SIZE, 0xFF));
-            });
-            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
-            d.WaitUntilGone(hDlg);
-            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
-                return;
-            }
-            Shoot("10-identify-warnings", {hDlg});
             CGuiDriver::Click(hDlg, IDOK);
             d.WaitUntilGone(hDlg);
 
@@ -219,7 +179,7 @@ int main(int argc, char** argv) {
             if ((hDlg = d.WaitForDialog(L"バージョン情報(Veltrin)")) == nullptr) {
                 return;
             }
-            Shoot("11-about", {hDlg});
+            Shoot("8-about", {hDlg});
             CGuiDriver::Click(hDlg, IDOK);
             d.WaitUntilGone(hDlg);
 
@@ -293,10 +253,87 @@ int main(int argc, char** argv) {
             Shoot("12-link-check-silent", {hBox});
             CGuiDriver::Click(hBox, IDOK);
             d.WaitUntilGone(hBox);
+            // The identification again, with a table that lists the pattern
+            // machine's ROMs and all of its blocks held: it names the machine.
+            CVeltrinView& view = *app.GetView();
+            d.OnGuiThread([&] {
+                view.SetKnownRoms(MakeMachineTable(CPatternAreas()));
+                FillAllBlocks(view.GetDocument());
+            });
+            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
+            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+                return;
+            }
+            Shoot("13-identify", {hDlg});
+
+            d.OnGuiThread([&] {
+                view.GetIdentifyDlg()->m_fnAskFolder = [](HWND, const std::wstring&) {
+                    std::filesystem::create_directories(g_outDir / "mame");
+                    return g_outDir / "mame";
+                };
+            });
+            CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("14-mame-set", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
+
+            // A bad dump, staged in the blocks held: the fourth ROM's bank 2 a
+            // copy of bank 0, and a machine without the level 2 kanji ROM.
+            d.OnGuiThread([&] {
+                CVeltrinDoc& doc = view.GetDocument();
+                doc.StoreBlock(0x0400, PatternBlock(0x0200));
+                StoreWholeArea(doc, 8, ByteVector(ROM_BLOCK_SIZE, 0xFF));
+            });
+            CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
+            d.WaitUntilGone(hDlg);
+            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+                return;
+            }
+            Shoot("15-identify-warnings", {hDlg});
+            CGuiDriver::Click(hDlg, IDOK);
+            d.WaitUntilGone(hDlg);
+
             PostMessageW(hFrame, WM_CLOSE, 0, 0);
         });
-    for (const std::string& strFailure : d.GetFailures()) {
+    if (!d.GetFailures().empty()) {
+        for (const std::string& strFailure : d.GetFailures()) {
+            std::fprintf(stderr, "veltrin_screenshots: %s\n", strFailure.c_str());
+        }
+        return 1;
+    }
+
+    // The program started again in the folder of the dump: its blocks are
+    // kept there, said at start and shown on the map.
+    auto pAgainPort = std::make_unique<CTourPort>();
+    pAgainPort->ScriptOpens({true});
+    CVeltrinApp again(std::move(pAgainPort));
+    CGuiDriver d2;
+    d2.Drive(
+        [&] {
+            if (again.InitInstance({L"--device", L"COM9"})) {
+                again.GetView()->GetDocument().SetOutputDirectory(g_outDir);
+                again.Run();
+            }
+        },
+        [&] {
+            HWND hBox = d2.WaitForDialog(L"Veltrin");
+            if (!d2.Check(hBox != nullptr, "the second start did not say that blocks are kept")) {
+                return;
+            }
+            Shoot("16-blocks-kept", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            HWND hAgainFrame = d2.WaitForWindow(L"VeltrinFrame", L"Veltrin");
+            if (hAgainFrame == nullptr) {
+                return;
+            }
+            Shoot("17-blocks-held", {hAgainFrame});
+            PostMessageW(hAgainFrame, WM_CLOSE, 0, 0);
+        });
+    for (const std::string& strFailure : d2.GetFailures()) {
         std::fprintf(stderr, "veltrin_screenshots: %s\n", strFailure.c_str());
     }
-    return d.GetFailures().empty() ? 0 : 1;
+    return d2.GetFailures().empty() ? 0 : 1;
 }
