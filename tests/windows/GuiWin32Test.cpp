@@ -1422,3 +1422,29 @@ TEST(GuiWin32Test, ATraceThatCannotBeUsedIsAUsageError) {
         }
     }
 }
+
+// A device unplugged mid-receive: the message says so, and the blocks that
+// came before are kept for the next start.
+TEST(GuiWin32Test, AnUnpluggedDeviceLeavesTheBlocksReceivedKept) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr || rig.StartReceive(0, 0) == nullptr) {
+            return;
+        }
+        rig.Arrive(BlockText(0x0000));
+        rig.Arrive(BlockText(0x0001));
+        d.OnGuiThread([&] { rig.m_pPort->Fail("COM1: the device has been unplugged"); });
+        const std::wstring strMessage = rig.TakeMessage();
+        d.Check(strMessage.starts_with(L"エラー：ポートが使えなくなったでおさる"),
+                "message: " + CGuiDriver::Narrow(strMessage));
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    CBlockJournal kept(JournalOf(rig));
+    std::string strError;
+    ASSERT_TRUE(kept.Load(strError)) << strError;
+    ASSERT_EQ(kept.GetBlocks().size(), 2u);
+    EXPECT_TRUE(kept.GetBlocks().at(0x0001) == PatternBlock(0x0001));
+}
