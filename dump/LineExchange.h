@@ -4,6 +4,7 @@
 // end passes on the port's notifications and the user's cancel, and calls
 // OnTimer once GetWakeTime has come.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -28,3 +29,15 @@ public:
     virtual void OnSerialFailed() = 0;
     virtual bool IsOver() const = 0;
 };
+
+// What a front end's timer waits from now until the exchange's wake time, in
+// whole milliseconds rounded up and never below zero; nothing when it has none.
+inline std::optional<std::chrono::milliseconds> GetWakeDelay(const CLineExchange& exchange,
+                                                             CLineExchange::Clock::time_point now) {
+    const std::optional<CLineExchange::Clock::time_point> wake = exchange.GetWakeTime();
+    if (!wake) {
+        return std::nullopt;
+    }
+    return std::max(std::chrono::milliseconds::zero(),
+                    std::chrono::ceil<std::chrono::milliseconds>(*wake - now));
+}

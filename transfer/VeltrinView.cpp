@@ -199,10 +199,8 @@ void CVeltrinView::CancelLineExchange() {
 
 void CVeltrinView::OnLineExchangeEvent() {
     if (!m_pExchange->IsOver()) {
-        if (const auto wake = m_pExchange->GetWakeTime()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*wake - CLineExchange::Clock::now());
-            m_exchangeTimer.start(std::max(left, std::chrono::milliseconds::zero()));
+        if (const auto delay = GetWakeDelay(*m_pExchange, CLineExchange::Clock::now())) {
+            m_exchangeTimer.start(*delay);
         } else {
             m_exchangeTimer.stop();
         }

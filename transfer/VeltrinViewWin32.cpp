@@ -168,12 +168,8 @@ void CVeltrinView::CancelLineExchange() {
 
 void CVeltrinView::OnLineExchangeEvent() {
     if (!m_pExchange->IsOver()) {
-        if (const auto wake = m_pExchange->GetWakeTime()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*wake - CLineExchange::Clock::now());
-            SetTimer(m_hWnd, ID_EXCHANGE_TIMER,
-                     static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)),
-                     nullptr);
+        if (const auto delay = GetWakeDelay(*m_pExchange, CLineExchange::Clock::now())) {
+            SetTimer(m_hWnd, ID_EXCHANGE_TIMER, static_cast<UINT>(delay->count()), nullptr);
         } else {
             KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
         }
