@@ -1,0 +1,11 @@
+#pragma once
+// The language the desktop application speaks: chosen once at start-up,
+// before the first window, and read by every table of res/.
+
+enum class UiLanguage {
+    Japanese, // the application's own
+    English,
+};
+
+void SetResLanguage(UiLanguage nLanguage);
+UiLanguage GetResLanguage();
