@@ -1,6 +1,6 @@
 #include "res/DesktopLanguage.h"
 
-UiLanguage ChooseLocaleLanguage(const GetEnvironmentVariable& getVariable) {
+UiLanguage ChooseLocaleLanguage(const ReadLocaleVariable& getVariable) {
     for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* pszValue = getVariable(pszName);
         if (pszValue != nullptr && *pszValue != '\0') {

@@ -9,13 +9,13 @@
 #include <string_view>
 
 // A variable of the environment, or null when it is not set.
-using GetEnvironmentVariable = std::function<const char*(const char*)>;
+using ReadLocaleVariable = std::function<const char*(const char*)>;
 
 // The language of the POSIX locale variables: the first of LC_ALL,
 // LC_MESSAGES and LANG that is set and not empty decides, Japanese for a
 // locale "ja..." and English for any other ("C", "POSIX", "en_GB.UTF-8") or
 // for none.
-UiLanguage ChooseLocaleLanguage(const GetEnvironmentVariable& getVariable);
+UiLanguage ChooseLocaleLanguage(const ReadLocaleVariable& getVariable);
 
 // The language of a Windows language id (GetUserDefaultUILanguage's):
 // Japanese for any Japanese one, English otherwise.

@@ -3,11 +3,18 @@
 #include "res/DialogTemplate.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 #include <cstring>
 
 namespace {
+
+// The face the system's font of kind resolves to: its name may be an alias
+// ("Sans Serif") that a list of families does not resolve.
+QString GetResolvedFamily(QFontDatabase::SystemFont nKind) {
+    return QFontInfo(QFontDatabase::systemFont(nKind)).family();
+}
 
 QStringList GetFamilies(const char* pszFace) {
     // The system's dialog face is its UI font; a fixed-pitch face in English
@@ -17,9 +24,9 @@ QStringList GetFamilies(const char* pszFace) {
     const bool bProportional = bSystem || std::strcmp(pszFace, "ＭＳ Ｐゴシック") == 0;
     QStringList families;
     if (bSystem) {
-        families.append(QFontDatabase::systemFont(QFontDatabase::GeneralFont).families());
+        families.append(GetResolvedFamily(QFontDatabase::GeneralFont));
     } else if (!bProportional && GetResLanguage() == UiLanguage::English) {
-        families.append(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+        families.append(GetResolvedFamily(QFontDatabase::FixedFont));
     } else {
         families.append(QString::fromUtf8(pszFace));
     }
