@@ -79,6 +79,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pTrace.reset();
     m_pTarget.reset();
     m_pDocument.reset();
+    InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
