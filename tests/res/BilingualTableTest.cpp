@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -30,7 +31,7 @@ std::set<std::string> GetFigures(const std::string& strText) {
     return figures;
 }
 
-long CountOf(const std::string& strText, char ch) {
+std::ptrdiff_t CountOf(const std::string& strText, char ch) {
     return std::count(strText.begin(), strText.end(), ch);
 }
 
@@ -102,7 +103,7 @@ TEST(BilingualTableTest, EveryMenuEntryInBothLanguages) {
             }
             ASSERT_NE(en.pszText, nullptr) << ja.pszText;
             EXPECT_EQ(HasMnemonic(en.pszText), HasMnemonic(ja.pszText)) << en.pszText;
-            EXPECT_EQ(CountOf(en.pszText, '&'), 1) << en.pszText;
+            EXPECT_EQ(CountOf(en.pszText, '&'), std::ptrdiff_t{1}) << en.pszText;
             // "..." promises a dialog in both languages.
             EXPECT_EQ(EndsWithEllipsis(en.pszText), EndsWithEllipsis(ja.pszText)) << en.pszText;
         }
