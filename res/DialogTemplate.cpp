@@ -128,10 +128,6 @@ constexpr CTemplateRow s_templates[] = {
     {IDD_LINK_CHECK, "回線のチェック", "Check Line", 170, 44, s_linkCheck},
 };
 
-const char* Pick(UiLanguage nLanguage, const char* pszJapanese, const char* pszEnglish) {
-    return nLanguage == UiLanguage::Japanese ? pszJapanese : pszEnglish;
-}
-
 // Every template in one language, built once from the rows.
 class CLanguageTemplates {
 public:
@@ -141,12 +137,13 @@ public:
             std::vector<CDialogControl>& controls = m_controls.emplace_back();
             for (const CControlRow& ctrl : row.controls) {
                 controls.push_back({ctrl.nKind, ctrl.nId,
-                                    Pick(nLanguage, ctrl.pszJapanese, ctrl.pszEnglish), ctrl.x,
-                                    ctrl.y, ctrl.cx, ctrl.cy, ctrl.nStyle, ctrl.items});
+                                    ChooseText(nLanguage, ctrl.pszJapanese, ctrl.pszEnglish),
+                                    ctrl.x, ctrl.y, ctrl.cx, ctrl.cy, ctrl.nStyle, ctrl.items});
             }
-            m_templates.push_back(
-                {row.nId, Pick(nLanguage, row.pszJapanese, row.pszEnglish), DIALOG_POINT_SIZE,
-                 Pick(nLanguage, PROPORTIONAL_FACE, SYSTEM_DIALOG_FACE), row.cx, row.cy, controls});
+            m_templates.push_back({row.nId, ChooseText(nLanguage, row.pszJapanese, row.pszEnglish),
+                                   DIALOG_POINT_SIZE,
+                                   ChooseText(nLanguage, PROPORTIONAL_FACE, SYSTEM_DIALOG_FACE),
+                                   row.cx, row.cy, controls});
         }
     }
 

@@ -60,10 +60,6 @@ constexpr CToolbarButton s_toolbar[] = {
     {ID_APP_ABOUT, 2},
 };
 
-const char* Pick(UiLanguage nLanguage, const char* pszJapanese, const char* pszEnglish) {
-    return nLanguage == UiLanguage::Japanese ? pszJapanese : pszEnglish;
-}
-
 // The menu in one language, built once from the rows.
 class CLanguageMenu {
 public:
@@ -72,9 +68,9 @@ public:
         for (const CPopupRow& popup : s_mainMenu) {
             std::vector<CMenuItem>& items = m_items.emplace_back();
             for (const CMenuRow& row : popup.items) {
-                items.push_back({row.nId, Pick(nLanguage, row.pszJapanese, row.pszEnglish)});
+                items.push_back({row.nId, ChooseText(nLanguage, row.pszJapanese, row.pszEnglish)});
             }
-            m_popups.push_back({Pick(nLanguage, popup.pszJapanese, popup.pszEnglish), items});
+            m_popups.push_back({ChooseText(nLanguage, popup.pszJapanese, popup.pszEnglish), items});
         }
     }
 

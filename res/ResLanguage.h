@@ -9,3 +9,9 @@ enum class UiLanguage {
 
 void SetResLanguage(UiLanguage nLanguage);
 UiLanguage GetResLanguage();
+
+// Of a table's two texts, the one in nLanguage.
+inline const char* ChooseText(UiLanguage nLanguage, const char* pszJapanese,
+                              const char* pszEnglish) {
+    return nLanguage == UiLanguage::Japanese ? pszJapanese : pszEnglish;
+}

@@ -209,7 +209,7 @@ std::span<const CResStringEntry> GetStringTable() {
 const char* LoadResString(int id, UiLanguage nLanguage) {
     for (const CResStringEntry& entry : s_strings) {
         if (entry.nId == id) {
-            return nLanguage == UiLanguage::Japanese ? entry.pszJapanese : entry.pszEnglish;
+            return ChooseText(nLanguage, entry.pszJapanese, entry.pszEnglish);
         }
     }
     return nullptr;
