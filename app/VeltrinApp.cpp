@@ -111,7 +111,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     parser.addOption(knownOption);
     const QCommandLineOption langOption(
         QStringLiteral("lang"),
-        QStringLiteral("Speak LANG: ja (Japanese) or en (English) instead of the user's language."),
+        QStringLiteral("Use LANG, ja (Japanese) or en (English), instead of the user's language."),
         QStringLiteral("LANG"));
     parser.addOption(langOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {

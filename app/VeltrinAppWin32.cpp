@@ -36,7 +36,7 @@ constexpr const char* USAGE_TEXT =
     "  --trace FILE   Write every burst sent and received to FILE.\n"
     "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
     "                 ROMs are identified with (may be given more than once).\n"
-    "  --lang LANG    Speak LANG: ja (Japanese) or en (English) instead of the user's language.\n"
+    "  --lang LANG    Use LANG, ja (Japanese) or en (English), instead of the user's language.\n"
     "  --help         Show this text.\n"
     "  --version      Show the version.\n";
 
