@@ -4,6 +4,8 @@
 #include "app/MainFrame.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/TraceTarget.h"
+#include "res/DesktopLanguage.h"
+#include "res/QtTranslation.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
@@ -77,6 +79,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pTrace.reset();
     m_pTarget.reset();
     m_pDocument.reset();
+    InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -106,6 +109,11 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
                        "ROMs are identified with (may be given more than once)."),
         QStringLiteral("FILE"));
     parser.addOption(knownOption);
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Use LANG, ja (Japanese) or en (English), instead of the user's language."),
+        QStringLiteral("LANG"));
+    parser.addOption(langOption);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString strError = parser.positionalArguments().isEmpty()
                                      ? parser.errorText()
@@ -122,6 +130,18 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     if (parser.isSet(versionOption)) {
         parser.showVersion(); // exits
     }
+    if (parser.isSet(langOption)) {
+        const std::optional<UiLanguage> language =
+            ParseLanguageOption(parser.value(langOption).toStdString());
+        if (!language) {
+            std::fprintf(stderr, "veltrin: --lang: '%s' is neither ja nor en\n",
+                         qPrintable(parser.value(langOption)));
+            m_nExitCode = EXIT_USAGE;
+            return false;
+        }
+        SetResLanguage(*language);
+    }
+    InstallQtTranslation(GetResLanguage());
 
     std::vector<std::filesystem::path> knownFiles;
     for (const QString& strFile : parser.values(knownOption)) {

@@ -3,6 +3,7 @@
 #include "app/MainFrameWin32.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/TraceTarget.h"
+#include "res/DesktopLanguage.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
@@ -27,13 +28,15 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--help] [--version]\n"
+    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--lang ja|en] [--help]\n"
+    "               [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
     "directory.\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
     "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
     "                 ROMs are identified with (may be given more than once).\n"
+    "  --lang LANG    Use LANG, ja (Japanese) or en (English), instead of the user's language.\n"
     "  --help         Show this text.\n"
     "  --version      Show the version.\n";
 
@@ -61,6 +64,7 @@ struct COptions {
     std::string strDevice;
     std::string strTraceFile;
     std::vector<std::string> knownFiles;
+    std::optional<UiLanguage> language;
     bool bSimulate = false;
     bool bHelp = false;
     bool bVersion = false;
@@ -77,7 +81,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             value = strArg.substr(nEquals + 1);
             strArg.resize(nEquals);
         }
-        const bool bTakesValue = strArg == "--device" || strArg == "--trace" || strArg == "--known";
+        const bool bTakesValue = strArg == "--device" || strArg == "--trace" ||
+                                 strArg == "--known" || strArg == "--lang";
         if (bTakesValue && !value.has_value()) {
             if (i + 1 >= arguments.size()) {
                 Tell(STD_ERROR_HANDLE,
@@ -92,6 +97,12 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             options.strTraceFile = *value;
         } else if (strArg == "--known") {
             options.knownFiles.push_back(*value);
+        } else if (strArg == "--lang") {
+            options.language = ParseLanguageOption(*value);
+            if (!options.language) {
+                Tell(STD_ERROR_HANDLE, "veltrin: --lang: '" + *value + "' is neither ja nor en\n");
+                return std::nullopt;
+            }
         } else if (strArg == "--simulate" && !value) {
             options.bSimulate = true;
         } else if ((strArg == "--help" || strArg == "-h") && !value) {
@@ -172,6 +183,9 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
     if (options->bVersion) {
         Tell(STD_OUTPUT_HANDLE, std::string("Veltrin ") + VELTRIN_VERSION_TEXT + "\n");
         return false;
+    }
+    if (options->language) {
+        SetResLanguage(*options->language);
     }
     if (options->bSimulate) {
         Tell(STD_ERROR_HANDLE, std::string("veltrin: ") + SIMULATE_REFUSED + "\n");

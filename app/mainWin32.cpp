@@ -1,4 +1,5 @@
 #include "app/VeltrinAppWin32.h"
+#include "res/DesktopLanguage.h"
 
 #include <shellapi.h>
 
@@ -11,6 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     LocalFree(ppArgs);
 
+    SetResLanguage(GetUserLanguage()); // --lang may still change it
     CVeltrinApp app;
     if (!app.InitInstance(arguments)) {
         return app.GetExitCode();

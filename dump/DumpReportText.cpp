@@ -196,6 +196,8 @@ std::string StripButtonText(std::string strText) {
     if (nMnemonic != std::string::npos && nMnemonic + 3 < strText.size() &&
         strText[nMnemonic + 3] == ')') {
         strText.erase(nMnemonic, 4);
+    } else if (const std::size_t nAmpersand = strText.find('&'); nAmpersand != std::string::npos) {
+        strText.erase(nAmpersand, 1); // English marks the letter itself
     }
     return strText;
 }

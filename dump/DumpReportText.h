@@ -26,5 +26,6 @@ std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
                                                const std::filesystem::path& dir);
 
 // A button's text without its mnemonic and ellipsis, as the caption of what
-// the button opens: "MAMEセットを書き出す(&M)..." gives "MAMEセットを書き出す".
+// the button opens: "MAMEセットを書き出す(&M)..." gives "MAMEセットを書き出す",
+// "Write &MAME Set..." gives "Write MAME Set".
 std::string StripButtonText(std::string strText);

@@ -2,7 +2,6 @@
 
 #include "res/Resource.h"
 #include "res/StringTable.h"
-#include "transfer/TransferController.h"
 
 std::string DescribeJournalCheckFailure(const CMachineCheckResult& result,
                                         const std::string& strPortCause) {
@@ -10,20 +9,20 @@ std::string DescribeJournalCheckFailure(const CMachineCheckResult& result,
     case MachineCheckEnd::TargetAborted:
         return LoadResString(IDS_JOURNAL_TARGET_ABORTED);
     case MachineCheckEnd::PortFailed:
-        return strPortCause.empty() ? std::string(PORT_FAILED_MESSAGE)
-                                    : std::string(PORT_FAILED_MESSAGE) + "\n" + strPortCause;
+        return strPortCause.empty() ? std::string(LoadResString(IDS_PORT_FAILED))
+                                    : LoadResString(IDS_PORT_FAILED) + ("\n" + strPortCause);
     case MachineCheckEnd::Failed:
         switch (result.failure.nFault) {
         case BlockAnswerFault::NoAnswer:
         case BlockAnswerFault::OutputHeld:
             return LoadResString(IDS_NO_ANSWER);
         case BlockAnswerFault::BadCheckSum:
-            return BAD_CHECKSUM_MESSAGE;
+            return LoadResString(IDS_BAD_CHECKSUM);
         case BlockAnswerFault::WrongBlock:
         case BlockAnswerFault::BadData:
             break;
         }
-        return BAD_DATA_MESSAGE;
+        return LoadResString(IDS_BAD_DATA);
     case MachineCheckEnd::SameMachine:
     case MachineCheckEnd::BlockDiffers:
     case MachineCheckEnd::Cancelled:

@@ -152,8 +152,9 @@ std::string FormatLinkReportText(const CLinkCheckResult& result,
     case LinkCheckEnd::Cancelled:
         return {};
     case LinkCheckEnd::PortFailed:
-        return context.strPortCause.empty() ? PORT_FAILED_MESSAGE
-                                            : PORT_FAILED_MESSAGE + ("\n" + context.strPortCause);
+        return context.strPortCause.empty()
+                   ? LoadResString(IDS_PORT_FAILED)
+                   : LoadResString(IDS_PORT_FAILED) + ("\n" + context.strPortCause);
     case LinkCheckEnd::Diagnosed:
         break;
     }

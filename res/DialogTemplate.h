@@ -2,6 +2,8 @@
 // Dialog templates: captions, fonts, controls and their places in dialog
 // units, as one front end's helper turns them into fixed-size dialogs.
 
+#include "res/ResLanguage.h"
+
 #include <span>
 
 enum class DialogControlKind {
@@ -40,5 +42,11 @@ struct CDialogTemplate {
     std::span<const CDialogControl> controls; // in tab order
 };
 
-// The template of dialog nId, or null when there is none.
+// The name by which a template asks for the system's own dialog face, as
+// Windows resolves it: the English dialogs use it.
+inline constexpr const char* SYSTEM_DIALOG_FACE = "MS Shell Dlg 2";
+
+// The template of dialog nId in the language the application speaks (or in
+// nLanguage), or null when there is none.
 const CDialogTemplate* FindDialogTemplate(int nId);
+const CDialogTemplate* FindDialogTemplate(int nId, UiLanguage nLanguage);

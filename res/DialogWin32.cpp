@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -126,7 +127,9 @@ std::vector<BYTE> BuildDialogTemplate(int nId) {
     out.Text(pTemplate->pszCaption);
     out.Word(static_cast<WORD>(pTemplate->nPointSize));
     out.Word(FW_NORMAL);
-    out.Word(static_cast<WORD>(SHIFTJIS_CHARSET << 8)); // italic 0, then the character set
+    // Italic 0, then the character set: the Japanese face's, or the system's for its own face.
+    const bool bSystemFace = std::strcmp(pTemplate->pszFace, SYSTEM_DIALOG_FACE) == 0;
+    out.Word(static_cast<WORD>((bSystemFace ? DEFAULT_CHARSET : SHIFTJIS_CHARSET) << 8));
     out.Text(pTemplate->pszFace);
     for (const CDialogControl& control : pTemplate->controls) {
         out.AlignDWord();

@@ -1,6 +1,8 @@
 #pragma once
 // Resource 128 of the main window: its menu, accelerators and toolbar.
 
+#include "res/ResLanguage.h"
+
 #include <span>
 
 // One item of a drop-down menu; nId ID_SEPARATOR draws a line.
@@ -28,6 +30,8 @@ struct CToolbarButton {
 inline constexpr int TOOLBAR_IMAGE_WIDTH = 16;
 inline constexpr int TOOLBAR_IMAGE_HEIGHT = 15;
 
+// The menu in the language the application speaks, or in nLanguage.
 std::span<const CMenuPopup> GetMainMenu();
+std::span<const CMenuPopup> GetMainMenu(UiLanguage nLanguage);
 std::span<const CAccelerator> GetAccelerators();
 std::span<const CToolbarButton> GetToolbarButtons();

@@ -55,6 +55,13 @@ inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 inline constexpr int IDS_PORT_UNUSABLE = 200;
 inline constexpr int IDS_VIRTUAL_TARGET = 201; // %1: the line's path
 inline constexpr int IDS_NO_ANSWER = 202;
+// The core's own messages, in Japanese as the core words them (the desktop
+// application shows them in its language).
+inline constexpr int IDS_TRANSFER_COMPLETE = 203;
+inline constexpr int IDS_BAD_DATA = 204;
+inline constexpr int IDS_BAD_CHECKSUM = 205;
+inline constexpr int IDS_PORT_FAILED = 206;
+inline constexpr int IDS_SAVE_FAILED = 207;
 // The block journal of the folder the images go to.
 inline constexpr int IDS_JOURNAL_HELD = 210;          // %1: blocks, %2: the journal
 inline constexpr int IDS_JOURNAL_DAMAGED = 211;       // %1: the file and the fault

@@ -10,7 +10,7 @@
 // blocks kept there and the map showing them. Xvfb has no window manager, so
 // each window's caption is drawn above its picture.
 //
-//   veltrin_screenshots OUTDIR
+//   veltrin_screenshots OUTDIR [--lang ja|en]
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
@@ -18,6 +18,7 @@
 #include "dump/IdentifyDlg.h"
 #include "dump/LinkCheckDlg.h"
 #include "loader/SendProgressDlg.h"
+#include "res/DesktopLanguage.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
@@ -96,11 +97,16 @@ void Fail(const char* pszWhat) {
 
 int main(int argc, char** argv) {
     CVeltrinApp app(argc, argv);
-    if (CVeltrinApp::arguments().size() != 2) {
-        std::fprintf(stderr, "usage: veltrin_screenshots OUTDIR\n");
+    const QStringList arguments = CVeltrinApp::arguments();
+    const bool bLanguageGiven = arguments.size() == 4 && arguments[2] == QStringLiteral("--lang");
+    if (arguments.size() != 2 && !bLanguageGiven) {
+        std::fprintf(stderr, "usage: veltrin_screenshots OUTDIR [--lang ja|en]\n");
         return 2;
     }
-    g_strOutDir = CVeltrinApp::arguments()[1];
+    g_strOutDir = arguments[1];
+    // Each start of the program takes the language, as its own start-up would.
+    SetResLanguage(GetUserLanguage());
+    const QStringList language = bLanguageGiven ? arguments.mid(2) : QStringList();
     QDir().mkpath(g_strOutDir);
 
     // A start on a port that is not there, declined after the message.
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
         box.accept();
     });
     WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) { dlg.reject(); });
-    app.InitInstance({"veltrin", "--device", "/dev/veltrin-no-such-port"});
+    app.InitInstance(QStringList{"veltrin", "--device", "/dev/veltrin-no-such-port"} + language);
 
     // The start the tour goes on with: the virtual PC-8801's line, last in the list.
     WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) {
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
         Shoot(QStringLiteral("2-comm-settings"), {&dlg});
         dlg.accept();
     });
-    if (!app.InitInstance({"veltrin", "--simulate"})) {
+    if (!app.InitInstance(QStringList{"veltrin", "--simulate"} + language)) {
         Fail("the program did not start on the virtual PC-8801");
         return 1;
     }
@@ -285,7 +291,7 @@ int main(int argc, char** argv) {
         bKeptSaid = true;
         box.accept();
     });
-    if (!app.InitInstance({"veltrin", "--simulate"}) || !bKeptSaid) {
+    if (!app.InitInstance(QStringList{"veltrin", "--simulate"} + language) || !bKeptSaid) {
         Fail("the second start did not say that blocks are kept");
         return 1;
     }

@@ -4,12 +4,14 @@
 // folder given, then starts it again there to show the blocks kept;
 // scripts/screenshots --windows turns them into PNG.
 //
-// veltrin_screenshots FOLDER
+// veltrin_screenshots FOLDER [--lang ja|en]
 
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
 #include "dump/IdentifyDlgWin32.h"
 #include "dump/LinkCheck.h"
+#include "res/DesktopLanguage.h"
+#include "res/DialogTemplate.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
@@ -20,6 +22,7 @@
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/windows/GuiDriverWin32.h"
 #include "transfer/VeltrinViewWin32.h"
+#include "win32/WinText.h"
 
 #include <commctrl.h>
 
@@ -27,6 +30,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,14 +93,24 @@ void Shoot(const char* pszName, std::initializer_list<HWND> windows) {
     ReleaseDC(nullptr, hScreen);
 }
 
+// The caption of dialog nId in the language the tour runs in.
+std::wstring GetCaption(int nId) {
+    return ToWide(FindDialogTemplate(nId)->pszCaption);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: veltrin_screenshots FOLDER\n");
+    const std::optional<UiLanguage> language =
+        argc == 4 && std::string(argv[2]) == "--lang" ? ParseLanguageOption(argv[3]) : std::nullopt;
+    if (argc != 2 && !language) {
+        std::fprintf(stderr, "usage: veltrin_screenshots FOLDER [--lang ja|en]\n");
         return 2;
     }
     g_outDir = argv[1];
+    // The program's own start-up choice, or the one asked for.
+    SetResLanguage(language.value_or(GetUserLanguage()));
+    const std::wstring strLang = GetResLanguage() == UiLanguage::Japanese ? L"ja" : L"en";
     auto pPort = std::make_unique<CTourPort>();
     CTourPort& port = *pPort;
     port.ScriptOpens({false, true});
@@ -105,7 +120,7 @@ int main(int argc, char** argv) {
     HWND hView = nullptr;
     d.Drive(
         [&] {
-            if (app.InitInstance({L"--device", L"COM9"})) {
+            if (app.InitInstance({L"--device", L"COM9", L"--lang", strLang})) {
                 app.GetView()->GetDocument().SetOutputDirectory(g_outDir);
                 hFrame = app.GetMainWnd()->GetSafeHwnd();
                 hView = app.GetView()->GetSafeHwnd();
@@ -119,7 +134,7 @@ int main(int argc, char** argv) {
             }
             Shoot("1-port-unusable", {hBox});
             CGuiDriver::Click(hBox, IDOK);
-            HWND hDlg = d.WaitForDialog(L"通信パラメータの設定");
+            HWND hDlg = d.WaitForDialog(GetCaption(IDD_COMM_SETTINGS));
             if (hDlg == nullptr) {
                 return;
             }
@@ -132,7 +147,7 @@ int main(int argc, char** argv) {
 
             port.m_nQueued = 100;
             CGuiDriver::Command(hFrame, ID_SEND_PROGRAM);
-            if ((hDlg = d.WaitForDialog(L"プログラム送信")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_SEND_PROGRESS))) == nullptr) {
                 return;
             }
             Shoot("4-program-send", {hDlg});
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
             d.WaitUntilGone(hDlg);
 
             CGuiDriver::Command(hFrame, ID_RECEIVE_ROM);
-            if ((hDlg = d.WaitForDialog(L"ROMの読み出し")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_ROM_SELECT))) == nullptr) {
                 return;
             }
             Shoot("5-rom-select", {hDlg});
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
             SendMessageW(hFiles, LB_SETSEL, FALSE, -1);
             SendMessageW(hFiles, LB_SETSEL, TRUE, 0); // "N88.ROM": four blocks
             CGuiDriver::Click(hDlg, IDOK);
-            HWND hProgress = d.WaitForDialog(L"データ送信");
+            HWND hProgress = d.WaitForDialog(GetCaption(IDD_RECEIVE_PROGRESS));
             if (hProgress == nullptr) {
                 return;
             }
@@ -169,14 +184,14 @@ int main(int argc, char** argv) {
 
             // The identification opens after the completion message; it
             // comes back at the end, once all blocks are held.
-            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_IDENTIFY))) == nullptr) {
                 return;
             }
             CGuiDriver::Click(hDlg, IDOK);
             d.WaitUntilGone(hDlg);
 
             CGuiDriver::Command(hFrame, ID_APP_ABOUT);
-            if ((hDlg = d.WaitForDialog(L"バージョン情報(Veltrin)")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_ABOUTBOX))) == nullptr) {
                 return;
             }
             Shoot("8-about", {hDlg});
@@ -185,7 +200,7 @@ int main(int argc, char** argv) {
 
             // The link check answered by a loader that waits for the next request.
             CGuiDriver::Command(hFrame, ID_CHECK_LINK);
-            if ((hDlg = d.WaitForDialog(L"回線のチェック")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_LINK_CHECK))) == nullptr) {
                 return;
             }
             d.OnGuiThread([&] {
@@ -208,14 +223,14 @@ int main(int argc, char** argv) {
             // A receive on a line where nothing answers, as with a wrong speed
             // or no loader running: the status bar's hint after the silence.
             CGuiDriver::Command(hFrame, ID_RECEIVE_ROM);
-            if ((hDlg = d.WaitForDialog(L"ROMの読み出し")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_ROM_SELECT))) == nullptr) {
                 return;
             }
             hFiles = GetDlgItem(hDlg, IDC_FILE_LIST);
             SendMessageW(hFiles, LB_SETSEL, FALSE, -1);
             SendMessageW(hFiles, LB_SETSEL, TRUE, 1); // "N80.ROM"
             CGuiDriver::Click(hDlg, IDOK);
-            if ((hProgress = d.WaitForDialog(L"データ送信")) == nullptr) {
+            if ((hProgress = d.WaitForDialog(GetCaption(IDD_RECEIVE_PROGRESS))) == nullptr) {
                 return;
             }
             const std::wstring strHint = LoadResStringW(IDS_NO_ANSWER);
@@ -243,7 +258,7 @@ int main(int argc, char** argv) {
             };
             d.OnGuiThread([&] { app.GetView()->SetLinkCheckSettings(silentCheck); });
             CGuiDriver::Command(hFrame, ID_CHECK_LINK);
-            if ((hDlg = d.WaitForDialog(L"回線のチェック")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_LINK_CHECK))) == nullptr) {
                 return;
             }
             Shoot("11-link-check-running", {hFrame, hDlg});
@@ -261,7 +276,7 @@ int main(int argc, char** argv) {
                 FillAllBlocks(view.GetDocument());
             });
             CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
-            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_IDENTIFY))) == nullptr) {
                 return;
             }
             Shoot("13-identify", {hDlg});
@@ -289,7 +304,7 @@ int main(int argc, char** argv) {
             });
             CGuiDriver::Command(hFrame, ID_IDENTIFY_DUMP);
             d.WaitUntilGone(hDlg);
-            if ((hDlg = d.WaitForDialog(L"ROMの鑑定")) == nullptr) {
+            if ((hDlg = d.WaitForDialog(GetCaption(IDD_IDENTIFY))) == nullptr) {
                 return;
             }
             Shoot("15-identify-warnings", {hDlg});
@@ -313,7 +328,7 @@ int main(int argc, char** argv) {
     CGuiDriver d2;
     d2.Drive(
         [&] {
-            if (again.InitInstance({L"--device", L"COM9"})) {
+            if (again.InitInstance({L"--device", L"COM9", L"--lang", strLang})) {
                 again.GetView()->GetDocument().SetOutputDirectory(g_outDir);
                 again.Run();
             }

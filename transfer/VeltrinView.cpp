@@ -67,7 +67,7 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
         [this](const std::filesystem::path& file, const std::string& strCause) {
             QMessageBox::warning(window(), QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
                                  QString::fromStdString(file.string()) + QLatin1Char('\n') +
-                                     QString::fromStdString(strCause));
+                                     QString::fromStdString(LocalizeCoreMessage(strCause)));
         });
 }
 
@@ -317,7 +317,7 @@ void CVeltrinView::HideProgress() {
 }
 
 void CVeltrinView::ShowMessage(const std::string& strText) {
-    MessageBox(window(), QString::fromStdString(strText));
+    MessageBox(window(), QString::fromStdString(LocalizeCoreMessage(strText)));
 }
 
 void CVeltrinView::Invalidate() {

@@ -7,6 +7,7 @@
 #include "loader/SendProgressDlgWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
+#include "res/StringTable.h"
 #include "rom/RomSelectDlgWin32.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlgWin32.h"
@@ -52,7 +53,8 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort)
     m_serialPort.m_hNotifyWnd = this;
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
-            MessageBoxW(GetFrameHwnd(), (file.wstring() + L"\n" + ToWide(strCause)).c_str(),
+            MessageBoxW(GetFrameHwnd(),
+                        (file.wstring() + L"\n" + ToWide(LocalizeCoreMessage(strCause))).c_str(),
                         LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OK | MB_ICONWARNING);
         });
 }
@@ -265,7 +267,7 @@ void CVeltrinView::HideProgress() {
 }
 
 void CVeltrinView::ShowMessage(const std::string& strText) {
-    ShowMessageBox(GetFrameHwnd(), strText);
+    ShowMessageBox(GetFrameHwnd(), LocalizeCoreMessage(strText));
 }
 
 void CVeltrinView::Invalidate() {

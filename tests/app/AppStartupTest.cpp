@@ -1,12 +1,13 @@
 // The application's start-up as a whole: the command line, Cancel at start
 // ending the application, a start device that cannot be opened, the line
-// trace.
+// trace, the language --lang chooses.
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
 #include "loader/LoaderProgram.h"
+#include "res/QtTranslation.h"
 #include "res/Resource.h"
 #include "serial/CommSettingsDlg.h"
 #include "sim/target/PseudoTerminal.h"
@@ -20,6 +21,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -106,6 +110,18 @@ private:
     QString m_strSaved;
 };
 
+// The language the other tests expect comes back when it goes.
+class CJapaneseAfterwards {
+public:
+    CJapaneseAfterwards() = default;
+    ~CJapaneseAfterwards() {
+        SetResLanguage(UiLanguage::Japanese);
+        InstallQtTranslation(UiLanguage::Japanese);
+    }
+    CJapaneseAfterwards(const CJapaneseAfterwards&) = delete;
+    CJapaneseAfterwards& operator=(const CJapaneseAfterwards&) = delete;
+};
+
 void CancelTheSettings() {
     WhenModal<CCommSettingsDlg>(
         [](CCommSettingsDlg& dlg) { QTest::mouseClick(dlg.GetDlgItem(IDCANCEL), Qt::LeftButton); });
@@ -143,6 +159,9 @@ private slots:
         QTest::newRow("a file name") << QStringList{"veltrin", "N88.ROM"};
         QTest::newRow("an unknown option") << QStringList{"veltrin", "--baud=9600"};
         QTest::newRow("device without a path") << QStringList{"veltrin", "--device"};
+        QTest::newRow("a language it does not speak") << QStringList{"veltrin", "--lang", "de"};
+        QTest::newRow("a locale name for a language") << QStringList{"veltrin", "--lang=ja_JP"};
+        QTest::newRow("lang without a value") << QStringList{"veltrin", "--lang"};
     }
     void ArgumentsItDoesNotKnowAreAUsageError() {
         QFETCH(QStringList, arguments);
@@ -206,6 +225,52 @@ private slots:
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(messages.m_texts[0].contains(strSlave));
+    }
+
+    // --lang sets the words of the program's own windows, of Qt's buttons and
+    // of the core's messages; the next start may choose the other language.
+    void LangChoosesTheLanguageOfEveryText_data() {
+        QTest::addColumn<QString>("strLang");
+        QTest::addColumn<QString>("strFileMenu");
+        QTest::addColumn<QString>("strIdle");
+        QTest::addColumn<QString>("strYes");
+        QTest::addColumn<QString>("strPortLost");
+        QTest::newRow("English") << "en"
+                                 << "&File"
+                                 << "Ready"
+                                 << "&Yes"
+                                 << "Error: the port can no longer be used.\n";
+        QTest::newRow("Japanese") << "ja"
+                                  << "ファイル(&F)"
+                                  << "ﾚﾃﾞｨ"
+                                  << "はい(&Y)"
+                                  << "エラー：ポートが使えなくなったでおさる\n";
+    }
+    void LangChoosesTheLanguageOfEveryText() {
+        QFETCH(QString, strLang);
+        QFETCH(QString, strFileMenu);
+        QFETCH(QString, strIdle);
+        QFETCH(QString, strYes);
+        QFETCH(QString, strPortLost);
+        CPseudoTerminal pty;
+        std::string strError;
+        QVERIFY2(pty.Open(strError), strError.c_str());
+        CMessageBoxCatcher messages;
+        const CJapaneseAfterwards japaneseAfterwards;
+        QVERIFY(m_app.InitInstance({"veltrin", "--lang", strLang, "--device",
+                                    QString::fromStdString(pty.GetSlavePath())}));
+        CMainFrame* pFrame = m_app.GetMainWnd();
+        QCOMPARE(pFrame->menuBar()->actions().front()->text(), strFileMenu);
+        QStringList statusTexts;
+        for (const QLabel* pLabel : pFrame->statusBar()->findChildren<QLabel*>()) {
+            statusTexts.append(pLabel->text());
+        }
+        QVERIFY2(statusTexts.contains(strIdle), qPrintable(statusTexts.join(',')));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), strYes);
+
+        pty.Close(); // the cable is pulled
+        QTRY_COMPARE(messages.m_texts.size(), 1);
+        QVERIFY2(messages.m_texts[0].startsWith(strPortLost), qPrintable(messages.m_texts[0]));
     }
 
     // The PC's side of a receive on a pseudo-terminal, the test playing the

@@ -1,5 +1,6 @@
-// Every dialog built from its template: size from the dialog units, the
-// Japanese face actually used, no text cut, tab order and mnemonics.
+// Every dialog built from its template, in Japanese and in English: size from
+// the dialog units, the face actually used (the IPA face for Japanese, the
+// system's UI font for English), no text cut, tab order and mnemonics.
 
 #include "res/DialogTemplate.h"
 #include "ViewRig.h"
@@ -13,6 +14,7 @@
 #include "transfer/ReceiveProgressDlg.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -81,22 +83,36 @@ private slots:
 
     void BuildsEachTemplate_data() {
         QTest::addColumn<int>("nId");
-        QTest::newRow("About") << IDD_ABOUTBOX;
-        QTest::newRow("program send") << IDD_SEND_PROGRESS;
-        QTest::newRow("receive progress") << IDD_RECEIVE_PROGRESS;
-        QTest::newRow("communication settings") << IDD_COMM_SETTINGS;
-        QTest::newRow("ROM selection") << IDD_ROM_SELECT;
-        QTest::newRow("identification") << IDD_IDENTIFY;
-        QTest::newRow("link check") << IDD_LINK_CHECK;
+        QTest::addColumn<UiLanguage>("nLanguage");
+        const std::pair<const char*, int> dialogs[] = {
+            {"About", IDD_ABOUTBOX},
+            {"program send", IDD_SEND_PROGRESS},
+            {"receive progress", IDD_RECEIVE_PROGRESS},
+            {"communication settings", IDD_COMM_SETTINGS},
+            {"ROM selection", IDD_ROM_SELECT},
+            {"identification", IDD_IDENTIFY},
+            {"link check", IDD_LINK_CHECK},
+        };
+        for (const auto& [pszName, nId] : dialogs) {
+            QTest::addRow("%s, Japanese", pszName) << nId << UiLanguage::Japanese;
+            QTest::addRow("%s, English", pszName) << nId << UiLanguage::English;
+        }
     }
     void BuildsEachTemplate() {
         QFETCH(int, nId);
+        QFETCH(UiLanguage, nLanguage);
+        SetResLanguage(nLanguage);
         CViewRig rig;
         const std::unique_ptr<CDialog> pDlg = MakeDialog(nId, rig);
         const CDialogTemplate& tmpl = *FindDialogTemplate(nId);
+        SetResLanguage(UiLanguage::Japanese);
 
         // Fontconfig alone would give a Latin face without the kana.
-        QCOMPARE(QFontInfo(pDlg->font()).family(), QStringLiteral("IPAPGothic"));
+        const QString strFamily =
+            nLanguage == UiLanguage::Japanese
+                ? QStringLiteral("IPAPGothic")
+                : QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        QCOMPARE(QFontInfo(pDlg->font()).family(), strFamily);
         QCOMPARE(pDlg->windowTitle(), QString::fromUtf8(tmpl.pszCaption));
 
         const QSize baseUnits = GetDialogBaseUnits(pDlg->fontMetrics());

@@ -3,6 +3,7 @@
 // machine in each of its four cases, and the MAME set's outcomes.
 
 #include "dump/DumpReportText.h"
+#include "res/ResLanguage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -133,6 +134,51 @@ TEST(DumpReportTextTest, AreasSayTheirMatchesOrWhyThereIsNone) {
             "KANJI1  このダンプにはないでおさる",
             "KANJI2  crc32 00000000  ROMがないでおさる(全バイト同じ値)",
             "機種: Alpha PC (MAMEセット alpha)"));
+}
+
+// The same report in English: the figures land where English puts them.
+TEST(DumpReportTextTest, AreasInEnglish) {
+    CDumpReport report = EmptyReport();
+    report.identity.machines = {"alpha"};
+    report.machines = {{"alpha", "Alpha PC"}};
+    Present(report, 0, 0x1a2b3c4d).matches = {
+        Match("n88.rom", {"alpha"}, "Alpha PC", "version 1.0")};
+    Present(report, 2).nNoMatch = NoMatchKind::SetListsNone;
+    CMatchGroup carried = Match("", {"alpha", "beta"});
+    carried.bCarriedDiskRom = true;
+    CMatchGroup first2Kb = Match("disk.rom", {"olddisk"});
+    first2Kb.bFirst2Kb = true;
+    Present(report, 6, 0xcafe).matches = {carried, first2Kb};
+    Present(report, 8).bBlank = true;
+    SetResLanguage(UiLanguage::English);
+    const std::vector<std::string> lines = DescribeDumpReport(report);
+    SetResLanguage(UiLanguage::Japanese);
+    EXPECT_THAT(
+        lines, ElementsAre("N88     crc32 1a2b3c4d  n88.rom of alpha (Alpha PC), version 1.0",
+                           "N       not in this dump",
+                           "IE0     crc32 00000000  not a known dump (the set of alpha lists none)",
+                           "IE1     not in this dump", "IE2     not in this dump",
+                           "IE3     not in this dump",
+                           "SUB     crc32 0000cafe  the disk ROM carried by alpha, beta",
+                           "                        first 2 KB: disk.rom of olddisk",
+                           "KANJI1  not in this dump",
+                           "KANJI2  crc32 00000000  no ROM there (every byte the same)",
+                           "Machine: Alpha PC (MAME set alpha)"));
+}
+
+// The caption of what a button opens, in either language's way of marking
+// the mnemonic.
+TEST(DumpReportTextTest, StripButtonTextDropsTheMnemonicAndTheEllipsis) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MAMEセットを書き出す(&M)...", "MAMEセットを書き出す"},
+        {"Write &MAME Set...", "Write MAME Set"},
+        {"閉じる", "閉じる"},
+        {"Close", "Close"},
+        {"(&M)", ""},
+    };
+    for (const auto& [pszButton, pszCaption] : cases) {
+        EXPECT_EQ(StripButtonText(pszButton), pszCaption) << pszButton;
+    }
 }
 
 TEST(DumpReportTextTest, TheMachineLineCoversOneSeveralMixedAndNone) {

@@ -11,6 +11,7 @@
 #include "dump/LinkCheckDlgWin32.h"
 #include "dump/MachineCheck.h"
 #include "loader/LoaderProgram.h"
+#include "res/ResLanguage.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/BlockJournal.h"
@@ -268,6 +269,7 @@ TEST(GuiWin32Test, CommandLinesThatEndAtOnce) {
         {{L"--no-such-option"}, 2}, // a usage error
         {{L"--device"}, 2},         // its value missing
         {{L"COM1"}, 2},             // no positional arguments
+        {{L"--lang", L"de"}, 2},    // a language it does not speak
         {{L"--version"}, 0},
     };
     for (const auto& c : cases) {
@@ -533,6 +535,49 @@ TEST(GuiWin32Test, MenuHoldsTheCommandsWithTheirMnemonics) {
     EXPECT_THAT(rig.m_driver.GetFailures(), IsEmpty());
     EXPECT_THAT(menus, ElementsAre(L"ファイル(&F)", L"送受信(&S)", L"表示(&V)", L"ヘルプ(&H)",
                                    L"ROMの受信(&R)..."));
+}
+
+// --lang en: the menu, the dialogs (in the system's dialog face) and the
+// core's messages in English.
+TEST(GuiWin32Test, LangEnglishSpeaksEnglishInEveryWindow) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    std::wstring strMenu, strCancel, strFace, strMessage;
+    rig.Run({L"--device", L"COM1", L"--lang", L"en"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        wchar_t szText[64] = {};
+        GetMenuStringW(GetMenu(rig.Frame()), 0, szText, 64, MF_BYPOSITION);
+        strMenu = szText;
+        CGuiDriver::Command(rig.Frame(), ID_RECEIVE_ROM);
+        HWND hDlg = d.WaitForDialog(L"Choose ROMs");
+        if (hDlg == nullptr) {
+            return;
+        }
+        GetDlgItemTextW(hDlg, IDCANCEL, szText, 64);
+        strCancel = szText;
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+        strFace = font.lfFaceName;
+        CGuiDriver::Click(hDlg, IDOK);
+        d.WaitUntilGone(hDlg);
+        if (d.WaitForDialog(L"Receive ROMs") == nullptr) {
+            return;
+        }
+        d.OnGuiThread([&] { rig.m_pPort->Fail("COM1: the device has been unplugged"); });
+        strMessage = rig.TakeMessage();
+        rig.Close();
+    });
+    SetResLanguage(UiLanguage::Japanese); // the other tests' language
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    EXPECT_EQ(strMenu, L"&File");
+    EXPECT_EQ(strCancel, L"Cancel");
+    EXPECT_EQ(strFace, L"MS Shell Dlg 2");
+    EXPECT_EQ(strMessage,
+              L"Error: the port can no longer be used.\nCOM1: the device has been unplugged");
 }
 
 // Alt+S opens "送受信(&S)", then R its "ROMの受信(&R)...", as the keyboard gives them.

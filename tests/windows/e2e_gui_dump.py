@@ -64,8 +64,10 @@ def dump(linux_cli, target, veltrin, drive, work):
         os.symlink(shown.split("\n", 1)[0], link)
         env = dict(os.environ, VELTRIN_TEST_EIGHT_DATA_BITS="1")
         started = time.monotonic()
-        # The image files go into the current directory.
-        app = subprocess.Popen(["wine", os.path.abspath(veltrin), "--device", port],
+        # The image files go into the current directory. In Japanese whatever
+        # the locale: drive_veltrin.exe finds the windows by their Japanese captions.
+        app = subprocess.Popen(["wine", os.path.abspath(veltrin), "--device", port,
+                                "--lang", "ja"],
                                cwd=windows_out, stdin=subprocess.DEVNULL, env=env)
         send, said = drive_veltrin(drive, ["send"], work)
         if send != 0:

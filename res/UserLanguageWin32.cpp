@@ -1,0 +1,7 @@
+#include "res/DesktopLanguage.h"
+
+#include <windows.h>
+
+UiLanguage GetUserLanguage() {
+    return ChooseWindowsLanguage(GetUserDefaultUILanguage());
+}
