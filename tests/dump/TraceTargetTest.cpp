@@ -82,30 +82,22 @@ TEST_F(TraceTargetTest, NamesThatReachAFileOfTheReceiveByTheirSpelling) {
     }
 }
 
-// A hard link is one file under two names that no path arithmetic relates;
-// a symbolic link is a name that resolves into the folder.
-TEST_F(TraceTargetTest, LinksToTheJournalOrAnImageClashACopyDoesNot) {
+// A hard link is one file under two names that no path arithmetic relates.
+TEST_F(TraceTargetTest, AHardLinkToTheJournalOrAnImageClashesACopyDoesNot) {
     const struct {
         const char* pszName;
         fs::path target;
-        bool bSymbolic;
         CExpected expected;
     } cases[] = {
-        {"hard link to the journal", m_out / BLOCK_JOURNAL_NAME, false, JOURNAL},
-        {"hard link to an image", m_out / "N88.ROM", false, N88_IMAGE},
-        {"symbolic link to the journal", m_out / BLOCK_JOURNAL_NAME, true, JOURNAL},
-        {"symbolic link to an image", m_out / "N88.ROM", true, N88_IMAGE},
+        {"the journal", m_out / BLOCK_JOURNAL_NAME, JOURNAL},
+        {"an image", m_out / "N88.ROM", N88_IMAGE},
     };
     int nLink = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         const fs::path link = m_elsewhere / ("link" + std::to_string(nLink++));
         std::error_code error;
-        if (c.bSymbolic) {
-            fs::create_symlink(c.target, link, error);
-        } else {
-            fs::create_hard_link(c.target, link, error);
-        }
+        fs::create_hard_link(c.target, link, error);
         ASSERT_FALSE(error) << link.string() << ": " << error.message();
         ExpectClash(Find(link), c.expected);
     }
@@ -113,6 +105,31 @@ TEST_F(TraceTargetTest, LinksToTheJournalOrAnImageClashACopyDoesNot) {
     const fs::path copy = m_elsewhere / "N88.ROM";
     WriteText(copy, "image");
     ExpectClash(Find(copy), NO_CLASH);
+}
+
+// A symbolic link is a name elsewhere that resolves into the folder.
+TEST_F(TraceTargetTest, ASymbolicLinkToTheJournalOrAnImageClashes) {
+    const struct {
+        const char* pszName;
+        fs::path target;
+        CExpected expected;
+    } cases[] = {
+        {"the journal", m_out / BLOCK_JOURNAL_NAME, JOURNAL},
+        {"an image", m_out / "N88.ROM", N88_IMAGE},
+        {"an image still to come", m_out / "KANJI1.ROM", KANJI1_IMAGE},
+    };
+    int nLink = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path link = m_elsewhere / ("link" + std::to_string(nLink++));
+        std::error_code error;
+        fs::create_symlink(c.target, link, error);
+        if (error) {
+            // The Windows build's standard library makes none.
+            GTEST_SKIP() << "no symbolic links here: " << error.message();
+        }
+        ExpectClash(Find(link), c.expected);
+    }
 }
 
 } // namespace
