@@ -204,6 +204,8 @@ private slots:
             auto* pFolders = qobject_cast<QFileDialog*>(&folders);
             QVERIFY(pFolders != nullptr);
             pFolders->setDirectory(QString::fromStdString(mame.string()));
+            // Accepted only on it: the dialog's own choice would be the current folder.
+            QCOMPARE(pFolders->directory().absolutePath(), QString::fromStdString(mame.string()));
             folders.accept();
         });
         QTest::mouseClick(dlg.GetDlgItem(IDC_WRITE_MAME), Qt::LeftButton);

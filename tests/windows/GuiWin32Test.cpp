@@ -763,6 +763,37 @@ HWND FindOwnedDialog(HWND hOwner) {
     return search.hFound;
 }
 
+// The folder chosen in the tree of the shell's folder dialog hBrowse.
+std::wstring GetChosenFolderText(HWND hBrowse) {
+    HWND hTree = nullptr;
+    EnumChildWindows(
+        hBrowse,
+        [](HWND hChild, LPARAM lParam) {
+            wchar_t szClass[32] = {};
+            GetClassNameW(hChild, szClass, 32);
+            if (std::wstring_view(szClass) != WC_TREEVIEWW) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(lParam) = hChild;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hTree));
+    if (hTree == nullptr) {
+        return {};
+    }
+    wchar_t szText[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = szText;
+    item.cchTextMax = MAX_PATH;
+    if (item.hItem == nullptr ||
+        SendMessageW(hTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) == FALSE) {
+        return {};
+    }
+    return szText;
+}
+
 // Whether a control of hWnd shows strText.
 bool HasChildText(HWND hWnd, const std::wstring& strText) {
     struct CSearch {
@@ -1202,8 +1233,18 @@ TEST(GuiWin32Test, TheShellsFolderDialogChoosesTheMameSetsFolder) {
         if (hBrowse == nullptr) {
             return;
         }
-        SendMessageW(hBrowse, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(mame.c_str()));
-        PostMessageW(hBrowse, WM_COMMAND, IDOK, 0);
+        // OK only once the folder shows as chosen: the dialog's own choice
+        // would be the user's desktop.
+        const bool bChosen = d.Check(CGuiDriver::WaitUntil([&] {
+                                         SendMessageW(hBrowse, BFFM_SETSELECTIONW, TRUE,
+                                                      reinterpret_cast<LPARAM>(mame.c_str()));
+                                         return GetChosenFolderText(hBrowse) == L"mame";
+                                     }),
+                                     "the folder chosen in the dialog");
+        PostMessageW(hBrowse, WM_COMMAND, bChosen ? IDOK : IDCANCEL, 0);
+        if (!bChosen) {
+            return;
+        }
         const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
         d.Check(strMessage.starts_with("MAMEセット virtual88 (Virtual PC-8801) を "),
                 "message: " + strMessage);
