@@ -60,25 +60,26 @@ std::vector<CPortChoice> ListOtherPorts() {
 CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Veltrin"));
     setApplicationVersion(QStringLiteral(VELTRIN_VERSION_TEXT));
-    // The end of the run: the journal compacted while the window is still there to say so.
-    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_pJournal) {
-            m_pJournal->Finish();
-        }
-    });
+    connect(this, &QCoreApplication::aboutToQuit, this, &CVeltrinApp::ExitInstance);
 }
 
 CVeltrinApp::~CVeltrinApp() = default;
 
-bool CVeltrinApp::InitInstance(const QStringList& arguments) {
-    // Whatever an earlier start-up made goes first, the view before the port
-    // and the document it uses.
+void CVeltrinApp::ExitInstance() {
+    if (m_pJournal) {
+        m_pJournal->Finish();
+    }
+    // The view before the port and the document it uses.
     m_pJournal.reset();
     m_pMainWnd.reset();
     m_pSerialPort.reset();
     m_pTrace.reset();
     m_pTarget.reset();
     m_pDocument.reset();
+}
+
+bool CVeltrinApp::InitInstance(const QStringList& arguments) {
+    ExitInstance(); // whatever an earlier start-up made
     InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;

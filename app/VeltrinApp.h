@@ -27,6 +27,9 @@ public:
     // at once; GetExitCode then tells with what.
     bool InitInstance(const QStringList& arguments);
     int GetExitCode() const { return m_nExitCode; }
+    // The end of a run: the journal compacted while the window is still there
+    // to say so, then the window, the port and the document go.
+    void ExitInstance();
 
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     // The virtual PC-8801 started by --simulate; null without it.

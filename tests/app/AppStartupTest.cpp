@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,17 @@ public:
     explicit CAppStartupTest(CVeltrinApp& app) : m_app(app) {}
 
 private slots:
+    // Each case runs in a fresh current directory, the folder of its journal,
+    // and ends its run there: a fault in ending shows in the case that made it.
+    void init() { m_pDir = std::make_unique<CInTempDir>(); }
+    void cleanup() {
+        CMessageBoxCatcher messages;
+        m_app.ExitInstance();
+        QCOMPARE(messages.m_texts, QStringList());
+        QCOMPARE(CountVisibleWindows(), 0);
+        m_pDir.reset();
+    }
+
     void CancelAtStartEndsWithoutAMessageOrAWindow() {
         CMessageBoxCatcher messages;
         CancelTheSettings();
@@ -279,7 +291,7 @@ private slots:
         CPseudoTerminal pty;
         std::string strError;
         QVERIFY2(pty.Open(strError), strError.c_str());
-        CInTempDir dir;
+        const CInTempDir& dir = *m_pDir;
         const std::filesystem::path trace = dir.Path() / "line.trace";
         CMessageBoxCatcher messages;
         QVERIFY(
@@ -322,7 +334,7 @@ private slots:
     }
 
     void ARefusedDeviceLeavesNoTrace() {
-        CInTempDir dir;
+        const CInTempDir& dir = *m_pDir;
         const std::filesystem::path trace = dir.Path() / "line.trace";
         CMessageBoxCatcher messages;
         CancelTheSettings();
@@ -377,7 +389,7 @@ private slots:
     void ATraceOverTheJournalOrAnImageIsRefusedAndLeavesItAlone() {
         QFETCH(QString, name);
         QFETCH(QString, what);
-        CInTempDir dir;
+        const CInTempDir& dir = *m_pDir;
         std::filesystem::create_directory(dir.Path() / "sub");
         const std::filesystem::path target =
             std::filesystem::weakly_canonical(dir.Path() / name.toStdString());
@@ -409,6 +421,7 @@ private slots:
 
 private:
     CVeltrinApp& m_app;
+    std::unique_ptr<CInTempDir> m_pDir;
 };
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include "dump/IdentifyDlg.h"
 #include "MessageBoxCatcher.h"
+#include "ModalDriver.h"
 #include "ViewRig.h"
 #include "res/Resource.h"
 #include "tests/support/BadDumpCases.h"
@@ -12,6 +13,7 @@
 #include "tests/support/RomPatterns.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -176,6 +178,41 @@ private slots:
             QVERIFY2(ReadFile(file) == ByteVector(expected.begin(), expected.end()), file.c_str());
         }
         QVERIFY(!messages.m_texts[0].contains("足りない"));
+    }
+
+    // The system's own folder dialog, not a stand-in: asked with the button's
+    // words, cancelled (nothing written), then given the folder and accepted.
+    void TheSystemFolderDialogChoosesTheMameSetsFolder() {
+        CIdentifyRig rig;
+        CMessageBoxCatcher messages;
+        CIdentifyDlg& dlg = rig.Open();
+        const fs::path mame = rig.m_dir.Path() / "mame";
+        fs::create_directory(mame);
+        // As a QDialog: QFileDialog hides accept() and done() from its users.
+        QString strTitle;
+        WhenModal([&](QDialog& folders) {
+            QVERIFY(qobject_cast<QFileDialog*>(&folders) != nullptr);
+            strTitle = folders.windowTitle();
+            folders.reject();
+        });
+        QTest::mouseClick(dlg.GetDlgItem(IDC_WRITE_MAME), Qt::LeftButton);
+        QCOMPARE(strTitle, "MAMEセットを書き出す");
+        QVERIFY(messages.m_texts.isEmpty());
+        QVERIFY(fs::is_empty(mame));
+
+        WhenModal([&](QDialog& folders) {
+            auto* pFolders = qobject_cast<QFileDialog*>(&folders);
+            QVERIFY(pFolders != nullptr);
+            pFolders->setDirectory(QString::fromStdString(mame.string()));
+            // Accepted only on it: the dialog's own choice would be the current folder.
+            QCOMPARE(pFolders->directory().absolutePath(), QString::fromStdString(mame.string()));
+            folders.accept();
+        });
+        QTest::mouseClick(dlg.GetDlgItem(IDC_WRITE_MAME), Qt::LeftButton);
+        QCOMPARE(messages.m_texts.size(), 1);
+        QVERIFY2(messages.m_texts[0].contains(QString::fromStdString(mame.string())),
+                 qPrintable(messages.m_texts[0]));
+        QVERIFY(fs::exists(mame / "virtual88" / MACHINE_FILES[0]));
     }
 
     void AMameSetThatCannotBeWrittenNamesTheFile() {

@@ -5,7 +5,6 @@
 
 #include "app/MainFrame.h"
 #include "res/Resource.h"
-#include "res/StringTable.h"
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -27,8 +26,10 @@ using Clock = CSilenceWatch::Clock;
 constexpr RomFileType N88_ROM = 0;
 constexpr RomBlockCode N88_FIRST_BLOCK = 0x0000;
 
+// Written out: an empty or changed hint must fail here.
 QString NoAnswerText() {
-    return QString::fromUtf8(LoadResString(IDS_NO_ANSWER));
+    return QStringLiteral(
+        u"応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる");
 }
 
 // The main window with the view over a scripted port, on the test's clock.

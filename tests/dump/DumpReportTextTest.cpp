@@ -236,11 +236,15 @@ TEST(DumpReportTextTest, TheMameSetResultNamesFilesTheFailureOrTheMachine) {
     result.files = {{dir / "alpha" / "n88.rom", {32768, 0x1a2b3c4d, ""}, true},
                     {dir / "alpha" / "n80.rom", {32768, 0xdeadbeef, ""}, false}};
     result.missing = {Missing(MameMissingKind::NoBlockGivesIt)};
+    // Each file by the system's own separator, as the user's file manager shows it.
+    const std::string strN88 = (fs::path("alpha") / "n88.rom").string();
+    const std::string strN80 = (fs::path("alpha") / "n80.rom").string();
     EXPECT_THAT(DescribeMameSetResult(report, result, dir),
                 ElementsAre("MAMEセット alpha (Alpha PC) を /media/mame に書き出したでおさる:",
-                            "  alpha/n88.rom  crc32 1a2b3c4d",
-                            "  alpha/n80.rom  crc32 deadbeef  "
-                            "既知のダンプと一致しないでおさる(表にない版か、読み損ない)",
+                            "  " + strN88 + "  crc32 1a2b3c4d",
+                            "  " + strN80 +
+                                "  crc32 deadbeef  "
+                                "既知のダンプと一致しないでおさる(表にない版か、読み損ない)",
                             "MAMEセットに足りないもの:",
                             "  n80.rom (n80rom): PC-8801のブロックにはないROMでおさる"));
 
@@ -249,9 +253,9 @@ TEST(DumpReportTextTest, TheMameSetResultNamesFilesTheFailureOrTheMachine) {
     result.failedPath = dir / "alpha" / "n80.rom";
     result.strCause = "Permission denied";
     EXPECT_THAT(DescribeMameSetResult(report, result, dir),
-                ElementsAre(HasSubstr("書き出したでおさる"), "  alpha/n88.rom  crc32 1a2b3c4d",
-                            "エラー：/media/mame/alpha/n80.rom に書き込めないでおさる: "
-                            "Permission denied"));
+                ElementsAre(HasSubstr("書き出したでおさる"), "  " + strN88 + "  crc32 1a2b3c4d",
+                            "エラー：" + result.failedPath.string() +
+                                " に書き込めないでおさる: Permission denied"));
 
     result.nOutcome = MameSetOutcome::Refused;
     EXPECT_THAT(DescribeMameSetResult(report, result, dir),

@@ -3,7 +3,6 @@
 // and a fresh start that replaces the file only with a new block.
 
 #include "dump/JournalSession.h"
-#include "dump/LineSettling.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -195,8 +194,14 @@ TEST_F(JournalSessionTest, NoFolderGivenIsTheCurrentOneNamedInFull) {
 // The check after its "ABORT" waits as long as the loader may still be
 // sending at the line's speed: a quiet time too short for a slow line lets the
 // next request meet the rest of the last answer.
+// Two data lines of 9-bit characters after a quarter second for BASIC.
 TEST_F(JournalSessionTest, TheCheckWaitsForQuietAsLongAsTheLinesSpeedNeeds) {
-    for (const int nBaud : {1200, 9600, 19200}) {
+    using std::chrono::milliseconds;
+    const struct {
+        int nBaud;
+        milliseconds quiet;
+    } cases[] = {{1200, milliseconds(760)}, {9600, milliseconds(313)}, {19200, milliseconds(281)}};
+    for (const auto& [nBaud, quiet] : cases) {
         SCOPED_TRACE(nBaud);
         CTempDir dir;
         WriteKeptJournal(dir.Path());
@@ -211,7 +216,7 @@ TEST_F(JournalSessionTest, TheCheckWaitsForQuietAsLongAsTheLinesSpeedNeeds) {
                         DataLines(PatternBlock(0x0000), 0, MACHINE_CHECK_BYTES));
         pCheck->OnSerialReceived(start);
         ASSERT_THAT(port.TakeSent(), HasSubstr("ABORT"));
-        EXPECT_EQ(pCheck->GetWakeTime(), start + GetQuietTime(nBaud));
+        EXPECT_EQ(pCheck->GetWakeTime(), start + quiet);
         session.Finish();
     }
 }

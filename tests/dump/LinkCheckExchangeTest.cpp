@@ -99,21 +99,48 @@ TEST_F(LinkCheckExchangeTest, SilenceEndsAtTheWakeTimeWithTheModemLines) {
 }
 
 // Without a time-out the check waits for nothing, until bytes come that are
-// not the loader's: then half a second of quiet ends it.
+// not the loader's, whole lines or not: then half a second of quiet ends it.
 TEST_F(LinkCheckExchangeTest, WithoutATimeOutOnlyOffTrackBytesSetAWakeTime) {
+    const struct {
+        const char* pszName;
+        std::string strAnswer;
+    } cases[] = {
+        {"a garbled line", "\xD2\x8F\x0B\xE6~x\xFE\r\n"},
+        {"top bits and no line end", "\xD2\x8F\x0B\xE6~x\xFE"},
+        {"plain text and no line end", "RQM>0p"},
+    };
     m_settings.dTimeoutSeconds = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_nModemReadings = 0;
+        CLinkCheck& check = Start();
+        EXPECT_EQ(check.GetWakeTime(), std::nullopt);
+        m_now += 1h;
+        Arrive(c.strAnswer);
+        EXPECT_EQ(check.GetWakeTime(), m_now + 500ms);
+
+        check.OnTimer(m_now + 500ms);
+
+        ASSERT_TRUE(check.IsOver());
+        EXPECT_EQ(check.GetResult().diagnosis.nVerdict, LinkVerdict::Garbled);
+        EXPECT_FALSE(check.GetResult().modemLines);
+        EXPECT_EQ(m_nModemReadings, 0);
+        EXPECT_EQ(m_port.TakeSent(), "ABORT\r\n");
+    }
+}
+
+// The start of the loader's header is on track but no progress: the time-out
+// still counts from the last line that came whole.
+TEST_F(LinkCheckExchangeTest, BytesThatCompleteNoLineDoNotHoldOffTheTimeOut) {
     CLinkCheck& check = Start();
-    EXPECT_EQ(check.GetWakeTime(), std::nullopt);
-    m_now += 1h;
-    Arrive("\xD2\x8F\x0B\xE6~x\xFE\r\n");
+    m_now += 1500ms;
+    Arrive("ROM:00");
     EXPECT_EQ(check.GetWakeTime(), m_now + 500ms);
 
     check.OnTimer(m_now + 500ms);
 
     ASSERT_TRUE(check.IsOver());
-    EXPECT_EQ(check.GetResult().diagnosis.nVerdict, LinkVerdict::Garbled);
-    EXPECT_FALSE(check.GetResult().modemLines);
-    EXPECT_EQ(m_nModemReadings, 0);
+    EXPECT_EQ(check.GetResult().diagnosis.nVerdict, LinkVerdict::Stalled);
 }
 
 } // namespace

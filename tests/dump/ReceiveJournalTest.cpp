@@ -84,6 +84,9 @@ TEST_F(ReceiveJournalTest, AJournalThatCannotBeUsedIsRefusedWithOneEvent) {
          true, CannotRewrite},
     };
     for (const auto& c : cases) {
+        // Windows deletes no read-only file: the last case's is made writable first.
+        std::error_code error;
+        fs::permissions(JournalPath(), fs::perms::owner_write, fs::perm_options::add, error);
         fs::remove(JournalPath());
         m_events.clear();
         c.fnPrepare();

@@ -65,13 +65,16 @@ Expect "receive.log roms"                 identify --strict r
 Expect ""                                 receive --machine pc
 Expect "--json"                           ports --j
 
-# Device paths: only serial devices.
-for device in $(Complete receive --device /dev/); do
-    if [[ ! $device =~ ^/dev/(ttyS|ttyUSB|ttyACM|serial/by-id/) ]]; then
-        echo "FAIL: --device offers $device" >&2
-        failures=$((failures + 1))
-    fi
-done
+# Device paths: the serial devices present, each of them and nothing else,
+# then the COM names. Found here by the shell's own globbing.
+present=$(for device in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/*; do
+    if [[ -e $device ]]; then echo "$device"; fi
+done | sort | paste -sd' ')
+Expect "$present"                         receive --device /dev/
+Expect "$(echo COM1 COM2 COM3 COM4 $present | tr ' ' '\n' | sort | paste -sd' ')" receive --device ""
+if [[ -z $present ]]; then
+    echo "completion: no serial device here; only the COM names were offered and checked" >&2
+fi
 
 # The fixed lists are the program's own.
 Expect "$(NamedList receive --simulate --family none)" receive --family ""

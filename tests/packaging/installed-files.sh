@@ -1,6 +1,6 @@
 # Checks an installed Veltrin below ROOT (a prefix, or a package's usr/):
-# the files are there, valid, and nothing in the programs points into the
-# trees they were built from. Sourced by the install and package tests.
+# the files are there, valid, what the desktop files name is installed, and
+# nothing in the programs points into the trees they were built from. Sourced by the install and package tests.
 #   CheckInstalledFiles ROOT KIND SOURCE_DIR BUILD_DIR
 #     KIND: install (LICENSE in the documentation) or deb (Debian's files instead)
 # Counts failures in $failures.
@@ -66,6 +66,7 @@ CheckInstalledFiles() {
         Fail "veltrin-cli.1.gz does not describe the receive command"
     desktop-file-validate "$root/share/applications/veltrin.desktop" ||
         Fail "veltrin.desktop is not valid"
+    CheckReferences "$root"
     appstreamcli validate --no-net --pedantic \
         "$root/share/metainfo/org.veltrin.veltrin.metainfo.xml" >/dev/null ||
         Fail "the AppStream metainfo is not valid"
@@ -86,4 +87,26 @@ CheckReleaseVersion() {
     local root=$1 version=$2
     grep -q "<release version=\"$version\"" "$root/share/metainfo/org.veltrin.veltrin.metainfo.xml" ||
         Fail "the metainfo's releases do not name version $version"
+}
+
+# What the desktop entry and the metainfo name is in the installed tree: the
+# program the entry starts, its icon, the entry the metainfo launches and the
+# programs the metainfo says it provides.
+CheckReferences() {
+    local root=$1
+    local entry=$root/share/applications/veltrin.desktop
+    local metainfo=$root/share/metainfo/org.veltrin.veltrin.metainfo.xml
+    local exec icon launchable binary
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [[ -n $exec && $exec != */* && -x $root/bin/$exec ]] ||
+        Fail "veltrin.desktop starts '$exec', which is not a program in $root/bin"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [[ -n $icon && -f $root/share/icons/hicolor/48x48/apps/$icon.png ]] ||
+        Fail "veltrin.desktop shows the icon '$icon', which is not installed"
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+    [[ -n $launchable && -f $root/share/applications/$launchable ]] ||
+        Fail "the metainfo launches '$launchable', which is not installed"
+    for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
+        [[ -x $root/bin/$binary ]] || Fail "the metainfo provides '$binary', which is not installed"
+    done
 }

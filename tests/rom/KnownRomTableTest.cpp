@@ -114,6 +114,18 @@ TEST(KnownRomTableTest, AByteOrderMarkBeforeTheTableIsSkipped) {
     EXPECT_EQ(table.GetRows().front().strMachine, "mine");
 }
 
+// The longest names taken, one short of those refused below.
+TEST(KnownRomTableTest, AMachineOf64AndAFileOf128CharactersAreTaken) {
+    const std::string strMachine(64, 'm');
+    const std::string strFile(128, 'f');
+    CKnownRomTable table;
+    std::string strError;
+    ASSERT_TRUE(table.AddText(Row(strMachine, strFile) + "\n", "mine.tsv", strError)) << strError;
+    ASSERT_EQ(table.GetRows().size(), 1u);
+    EXPECT_EQ(table.GetRows().front().strMachine, strMachine);
+    EXPECT_EQ(table.GetRows().front().strFile, strFile);
+}
+
 TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
     const std::string strGood =
         "m\tM\tn88rom\tn88.rom\t0x0\t0x8000\t01234567\t" + std::string(40, '0') + "\t\n";
@@ -141,6 +153,8 @@ TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
         {Row("m", "."), "is not a name"},
         {Row("m", std::string("n88\0.rom", 8)), "the file \"n88?.rom\" holds"},
         {Row("m", "n88\x1b.rom"), "control character"},
+        {Row("m", "n88\x7f.rom"), "the file \"n88?.rom\" holds"},
+        {Row("m\x7f", "n88.rom"), "the machine \"m?\" holds"},
         {Row("m", std::string(129, 'f')), "longer than 128 characters"},
         {Row("..", "n88.rom"), "the machine \"..\" is not a name"},
         {Row("../../tmp", "n88.rom"), "the machine \"../../tmp\""},

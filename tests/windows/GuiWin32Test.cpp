@@ -31,10 +31,12 @@
 #include <commctrl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -79,6 +81,43 @@ public:
 
 private:
     std::filesystem::path m_previous;
+};
+
+// What the application tells its standard error while this lives, into file.
+class CStandardErrorToFile {
+public:
+    explicit CStandardErrorToFile(const std::filesystem::path& file)
+        : m_file(file), m_hSaved(GetStdHandle(STD_ERROR_HANDLE)),
+          m_hFile(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (m_hFile != INVALID_HANDLE_VALUE) {
+            SetStdHandle(STD_ERROR_HANDLE, m_hFile);
+        }
+    }
+    ~CStandardErrorToFile() { Restore(); }
+    CStandardErrorToFile(const CStandardErrorToFile&) = delete;
+    CStandardErrorToFile& operator=(const CStandardErrorToFile&) = delete;
+
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    // Everything written so far; the standard error is the old one again.
+    std::string Take() {
+        Restore();
+        std::ifstream file(m_file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    void Restore() {
+        if (m_hFile != INVALID_HANDLE_VALUE) {
+            SetStdHandle(STD_ERROR_HANDLE, m_hSaved);
+            CloseHandle(m_hFile);
+            m_hFile = INVALID_HANDLE_VALUE;
+        }
+    }
+
+    std::filesystem::path m_file;
+    HANDLE m_hSaved;
+    HANDLE m_hFile;
 };
 
 // The application over a scripted port, writing into a fresh directory,
@@ -652,6 +691,23 @@ bool HasInOrder(const std::string& strText, const std::vector<std::string>& piec
 
 const std::wstring IDENTIFY = L"ROMの鑑定";
 
+// The caption a folder was asked with: set on the GUI thread, read on the driver's.
+class CAskedCaption {
+public:
+    void Set(const std::wstring& strCaption) {
+        const std::lock_guard lock(m_mutex);
+        m_strCaption = strCaption;
+    }
+    std::wstring Get() const {
+        const std::lock_guard lock(m_mutex);
+        return m_strCaption;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::wstring m_strCaption;
+};
+
 // The application over the scripted port with a table of known dumps whose
 // one machine has the scripted port's pattern blocks as its ROMs, given by
 // --known as a user gives theirs.
@@ -684,12 +740,13 @@ struct CIdentifyRig : CGuiRig {
         CGuiDriver::Command(Frame(), ID_IDENTIFY_DUMP);
         return m_driver.WaitForDialog(IDENTIFY);
     }
-    // The folder the MAME set button gets, as the user's choice.
-    void AnswerFolderWith(const std::filesystem::path& dir, std::wstring* pCaption) {
+    // The folder the MAME set button gets, as the user's choice; the
+    // question's caption into pAsked.
+    void AnswerFolderWith(const std::filesystem::path& dir, CAskedCaption* pAsked) {
         m_driver.OnGuiThread([&] {
             m_pApp->GetView()->GetIdentifyDlg()->m_fnAskFolder =
-                [dir, pCaption](HWND, const std::wstring& strCaption) {
-                    *pCaption = strCaption;
+                [dir, pAsked](HWND, const std::wstring& strCaption) {
+                    pAsked->Set(strCaption);
                     return dir;
                 };
         });
@@ -726,6 +783,77 @@ HWND GetGuiFocus(HWND hWindowOfThread) {
 ByteVector ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A visible dialog of hOwner's thread that hOwner owns; null when none shows.
+HWND FindOwnedDialog(HWND hOwner) {
+    struct CSearch {
+        HWND hOwner;
+        HWND hFound;
+    } search{hOwner, nullptr};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(hOwner, nullptr),
+        [](HWND hWnd, LPARAM lParam) {
+            auto* pSearch = reinterpret_cast<CSearch*>(lParam);
+            wchar_t szClass[16] = {};
+            GetClassNameW(hWnd, szClass, 16);
+            if (IsWindowVisible(hWnd) && GetWindow(hWnd, GW_OWNER) == pSearch->hOwner &&
+                std::wstring_view(szClass) == L"#32770") {
+                pSearch->hFound = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// The folder chosen in the tree of the shell's folder dialog hBrowse.
+std::wstring GetChosenFolderText(HWND hBrowse) {
+    HWND hTree = nullptr;
+    EnumChildWindows(
+        hBrowse,
+        [](HWND hChild, LPARAM lParam) {
+            wchar_t szClass[32] = {};
+            GetClassNameW(hChild, szClass, 32);
+            if (std::wstring_view(szClass) != WC_TREEVIEWW) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(lParam) = hChild;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hTree));
+    if (hTree == nullptr) {
+        return {};
+    }
+    wchar_t szText[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = szText;
+    item.cchTextMax = MAX_PATH;
+    if (item.hItem == nullptr ||
+        SendMessageW(hTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) == FALSE) {
+        return {};
+    }
+    return szText;
+}
+
+// Whether a control of hWnd shows strText.
+bool HasChildText(HWND hWnd, const std::wstring& strText) {
+    struct CSearch {
+        const std::wstring* pText;
+        bool bFound;
+    } search{&strText, false};
+    EnumChildWindows(
+        hWnd,
+        [](HWND hChild, LPARAM lParam) {
+            auto* pSearch = reinterpret_cast<CSearch*>(lParam);
+            pSearch->bFound = CGuiDriver::GetText(hChild) == *pSearch->pText;
+            return pSearch->bFound ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.bFound;
 }
 
 } // namespace
@@ -806,7 +934,10 @@ TEST(GuiWin32Test, TheLinkCheckAndAReceiveExcludeEachOther) {
             return;
         }
         d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled while checking");
-        d.Check(!rig.TakeMessage().empty(), "the time-out's verdict");
+        const std::string strVerdict = CGuiDriver::Narrow(rig.TakeMessage());
+        d.Check(HasInOrder(strVerdict, {"ROM:0000に0.2秒待っても応答がない", "1. ローダー",
+                                        "CTS オフ, DSR オフ, DCD オフ"}),
+                "the time-out's verdict:\n" + strVerdict);
         d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled after the check");
         rig.Close();
     });
@@ -922,7 +1053,9 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
             return std::wstring(szText);
         };
         const std::wstring strIdle = LoadResStringW(AFX_IDS_IDLEMESSAGE);
-        const std::wstring strHint = LoadResStringW(IDS_NO_ANSWER);
+        // Written out: an empty or changed hint must fail here.
+        const std::wstring strHint =
+            L"応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる";
 
         d.OnGuiThread([&] { pView->SetClock([&now] { return now; }); });
         d.Check(!timerWait(), "no timer before a receive");
@@ -1062,7 +1195,7 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
     CGuiDriver& d = rig.m_driver;
     const std::filesystem::path mame = rig.m_dir.Path() / "mame";
     std::filesystem::create_directory(mame);
-    std::wstring strCaption;
+    CAskedCaption asked;
     rig.Run([&] {
         if (rig.WaitForFrame() == nullptr) {
             return;
@@ -1072,13 +1205,13 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
         if (hDlg == nullptr) {
             return;
         }
-        rig.AnswerFolderWith({}, &strCaption); // declined
+        rig.AnswerFolderWith({}, &asked); // declined
         CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
-        d.Check(CGuiDriver::WaitUntil([&] { return !strCaption.empty(); }), "a folder asked for");
-        d.Check(strCaption == L"MAMEセットを書き出す",
-                "caption: " + CGuiDriver::Narrow(strCaption));
+        d.Check(CGuiDriver::WaitUntil([&] { return !asked.Get().empty(); }), "a folder asked for");
+        d.Check(asked.Get() == L"MAMEセットを書き出す",
+                "caption: " + CGuiDriver::Narrow(asked.Get()));
 
-        rig.AnswerFolderWith(mame, &strCaption);
+        rig.AnswerFolderWith(mame, &asked);
         CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
         const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
         d.Check(strMessage.starts_with("MAMEセット virtual88 (Virtual PC-8801) を " +
@@ -1109,13 +1242,13 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
     }
 }
 
-TEST(GuiWin32Test, AMameSetThatCannotBeWrittenNamesTheFile) {
+// The shell's own folder dialog, not a stand-in: asked with the button's
+// words, cancelled (nothing written), then given the folder and accepted.
+TEST(GuiWin32Test, TheShellsFolderDialogChoosesTheMameSetsFolder) {
     CIdentifyRig rig;
     CGuiDriver& d = rig.m_driver;
     const std::filesystem::path mame = rig.m_dir.Path() / "mame";
-    std::filesystem::create_directories(mame / "virtual88" /
-                                        "v_n80.rom"); // a folder where a file goes
-    std::wstring strCaption;
+    std::filesystem::create_directory(mame);
     rig.Run([&] {
         if (rig.WaitForFrame() == nullptr) {
             return;
@@ -1125,7 +1258,65 @@ TEST(GuiWin32Test, AMameSetThatCannotBeWrittenNamesTheFile) {
         if (hDlg == nullptr) {
             return;
         }
-        rig.AnswerFolderWith(mame, &strCaption);
+        const auto askFolder = [&] {
+            CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+            HWND hBrowse = nullptr;
+            d.Check(
+                CGuiDriver::WaitUntil([&] { return (hBrowse = FindOwnedDialog(hDlg)) != nullptr; }),
+                "the shell's folder dialog shows");
+            return hBrowse;
+        };
+        HWND hBrowse = askFolder();
+        if (hBrowse == nullptr) {
+            return;
+        }
+        d.Check(HasChildText(hBrowse, L"MAMEセットを書き出す"), "the dialog says what for");
+        PostMessageW(hBrowse, WM_COMMAND, IDCANCEL, 0);
+        d.WaitUntilGone(hBrowse);
+
+        hBrowse = askFolder();
+        if (hBrowse == nullptr) {
+            return;
+        }
+        // OK only once the folder shows as chosen: the dialog's own choice
+        // would be the user's desktop.
+        const bool bChosen = d.Check(CGuiDriver::WaitUntil([&] {
+                                         SendMessageW(hBrowse, BFFM_SETSELECTIONW, TRUE,
+                                                      reinterpret_cast<LPARAM>(mame.c_str()));
+                                         return GetChosenFolderText(hBrowse) == L"mame";
+                                     }),
+                                     "the folder chosen in the dialog");
+        PostMessageW(hBrowse, WM_COMMAND, bChosen ? IDOK : IDCANCEL, 0);
+        if (!bChosen) {
+            return;
+        }
+        const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
+        d.Check(strMessage.starts_with("MAMEセット virtual88 (Virtual PC-8801) を "),
+                "message: " + strMessage);
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+    // The set, written by the accepted question.
+    EXPECT_TRUE(std::filesystem::exists(mame / "virtual88" / MACHINE_FILES[0]));
+}
+
+TEST(GuiWin32Test, AMameSetThatCannotBeWrittenNamesTheFile) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    const std::filesystem::path mame = rig.m_dir.Path() / "mame";
+    std::filesystem::create_directories(mame / "virtual88" /
+                                        "v_n80.rom"); // a folder where a file goes
+    CAskedCaption asked;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        rig.AnswerFolderWith(mame, &asked);
         CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
         const std::string strMessage = CGuiDriver::Narrow(rig.TakeMessage());
         const std::string strFailure =
@@ -1158,18 +1349,10 @@ TEST(GuiWin32Test, ABadKnownTableIsAUsageError) {
     };
     for (const auto& c : cases) {
         CGuiRig rig;
-        const std::filesystem::path errors = dir.Path() / "stderr.txt";
-        HANDLE hErrors = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(hErrors, INVALID_HANDLE_VALUE);
-        HANDLE hStdErr = GetStdHandle(STD_ERROR_HANDLE);
-        SetStdHandle(STD_ERROR_HANDLE, hErrors);
+        CStandardErrorToFile errors(dir.Path() / "stderr.txt");
+        ASSERT_TRUE(errors.IsOpen());
         rig.Run(c.arguments, [] {});
-        SetStdHandle(STD_ERROR_HANDLE, hStdErr);
-        CloseHandle(hErrors);
-        std::ifstream file(errors);
-        const std::string strErrors{std::istreambuf_iterator<char>(file),
-                                    std::istreambuf_iterator<char>()};
+        const std::string strErrors = errors.Take();
         EXPECT_FALSE(rig.m_bStarted) << strErrors;
         EXPECT_EQ(rig.m_pApp->GetExitCode(), 2) << strErrors;
         EXPECT_TRUE(strErrors.starts_with("veltrin: --known: " + c.strNamed)) << strErrors;
@@ -1441,24 +1624,16 @@ TEST(GuiWin32Test, ATraceThatCannotBeUsedIsAUsageError) {
         if (c.bExists) {
             std::ofstream(target, std::ios::binary) << "kept";
         }
-        // What the application tells its standard error, into a file.
-        const std::filesystem::path errors = rig.m_dir.Path() / "stderr.txt";
-        HANDLE hErrors = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(hErrors, INVALID_HANDLE_VALUE);
-        HANDLE hStandardError = GetStdHandle(STD_ERROR_HANDLE);
-        SetStdHandle(STD_ERROR_HANDLE, hErrors);
+        CStandardErrorToFile errors(rig.m_dir.Path() / "stderr.txt");
+        ASSERT_TRUE(errors.IsOpen());
         rig.m_pPort->ScriptOpens({true});
         rig.Run({L"--device", L"COM1", L"--trace", std::filesystem::path(c.pszName).wstring()},
                 [] {});
-        SetStdHandle(STD_ERROR_HANDLE, hStandardError);
-        CloseHandle(hErrors);
+        const std::string strMessage = errors.Take();
 
         EXPECT_FALSE(rig.m_bStarted);
         EXPECT_EQ(rig.m_pApp->GetExitCode(), 2);
         EXPECT_EQ(rig.m_pPort->m_opens.size(), c.bPortOpened ? 1u : 0u);
-        const ByteVector message = ReadWholeFile(errors);
-        const std::string strMessage(message.begin(), message.end());
         EXPECT_TRUE(strMessage.starts_with("veltrin: ")) << strMessage;
         EXPECT_THAT(strMessage, testing::HasSubstr(c.pszWhat));
         if (c.bExists) {
