@@ -1,17 +1,19 @@
 #include "dump/TraceTarget.h"
 
 #include "rom/BlockJournal.h"
+#include "rom/RealPath.h"
 
 namespace {
 
 // Whether two names reach one file: the same once made absolute and free of
-// links, or (both there) the same file under two names.
+// links (a dangling one too: the trace would create what it points at), as
+// the system compares names, or (both there) the same file under two names.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
     std::error_code firstError;
     std::error_code secondError;
-    const std::filesystem::path firstReal = std::filesystem::weakly_canonical(first, firstError);
-    const std::filesystem::path secondReal = std::filesystem::weakly_canonical(second, secondError);
-    if (!firstError && !secondError && firstReal == secondReal) {
+    const std::filesystem::path firstReal = ResolveLinks(first, firstError);
+    const std::filesystem::path secondReal = ResolveLinks(second, secondError);
+    if (!firstError && !secondError && IsSameRealPath(firstReal, secondReal)) {
         return true;
     }
     return std::filesystem::equivalent(first, second, firstError) && !firstError;

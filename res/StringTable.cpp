@@ -27,6 +27,7 @@ constexpr CStringEntry s_strings[] = {
     {IDS_JOURNAL_COMPACT_FAILED, "ブロックの記録を整理できなかったでおさる\n%1"},
     {IDS_JOURNAL_TORN, "途中で切れた最後のブロックは、もう一度受信するでおさる\n%1"},
     {IDS_JOURNAL_CHECKING, "残っているブロックを確かめているでおさる"},
+    {IDS_JOURNAL_RECREATED, "ブロックの記録が消されていたので、作り直したでおさる\n%1"},
     {IDS_AREA_ABSENT, "このダンプにはないでおさる"},
     {IDS_AREA_BLANK, "ROMがないでおさる(全バイト同じ値)"},
     {IDS_AREA_UNKNOWN, "既知のダンプと一致しないでおさる(表にない版か、読み損ない)"},

@@ -6,6 +6,7 @@
 // folder's lock never has its entries overwritten.
 #include "rom/AppendFile.h"
 
+#include "rom/RealPath.h"
 #include "win32/WinText.h"
 
 #include <windows.h>
@@ -26,14 +27,26 @@ CAppendFile::~CAppendFile() {
 
 bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::string& strCause) {
     Close();
+    // An existing file is opened as itself, never through a link or junction
+    // (which could lead out of its folder), as O_NOFOLLOW does on POSIX.
+    const DWORD nFlags = bCreate ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE hFile =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                      bCreate ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      bCreate ? CREATE_ALWAYS : OPEN_EXISTING, nFlags, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         strCause = GetWin32ErrorText(::GetLastError());
         return false;
     }
     m_nHandle = reinterpret_cast<std::intptr_t>(hFile);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!bCreate &&
+        ((::GetFileInformationByHandleEx(hFile, FileAttributeTagInfo, &tag, sizeof tag) &&
+          (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
+         IsFileLink(path))) {
+        Close();
+        strCause = "a link, not a file of its folder";
+        return false;
+    }
     return true;
 }
 
@@ -62,6 +75,28 @@ bool CAppendFile::OpenStream(const std::filesystem::path& path, std::string& str
 
 bool CAppendFile::IsOpen() const {
     return m_nHandle != -1;
+}
+
+bool CAppendFile::IsAt(const std::filesystem::path& path) const {
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!::GetFileInformationByHandleEx(ToHandle(m_nHandle), FileStandardInfo, &standard,
+                                        sizeof standard) ||
+        standard.DeletePending || !::GetFileInformationByHandle(ToHandle(m_nHandle), &opened)) {
+        return false;
+    }
+    const HANDLE hNamed = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hNamed == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool bNamed = ::GetFileInformationByHandle(hNamed, &named);
+    ::CloseHandle(hNamed);
+    return bNamed && opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           opened.nFileIndexHigh == named.nFileIndexHigh &&
+           opened.nFileIndexLow == named.nFileIndexLow;
 }
 
 void CAppendFile::Close() {
