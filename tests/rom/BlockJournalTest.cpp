@@ -279,6 +279,10 @@ TEST_F(BlockJournalTest, AFileTakenAwayWhileInUseIsMadeAgainWithEveryBlock) {
         ASSERT_TRUE(journal.Append(0x0000, Block(1), strError)) << strError;
         c.pfnTakeAway(Path());
         ASSERT_TRUE(journal.Append(0x0703, Block(2), strError)) << strError;
+        // Already on the disk, for a run killed before its end.
+        CBlockJournal meanwhile(Path());
+        ASSERT_TRUE(meanwhile.Load(strError)) << strError;
+        EXPECT_EQ(meanwhile.GetBlocks().size(), 2u);
         ASSERT_TRUE(journal.Close(strError)) << strError;
         EXPECT_TRUE(journal.TakeRecreated());
         EXPECT_FALSE(journal.TakeRecreated());
