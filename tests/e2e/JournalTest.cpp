@@ -282,6 +282,9 @@ TEST_F(JournalTest, ANewerFormatsJournalIsKeptAndRefusedAsSuch) {
     EXPECT_THAT(m_cli->Err(), HasSubstr("it is left as it is"));
     EXPECT_THAT(m_cli->Err(), HasSubstr("--fresh"));
     EXPECT_THAT(m_cli->Err(), Not(HasSubstr("cannot be trusted")));
+    EXPECT_EQ(RunCli({"write", "--out", m_out.Path().string(), "--file", "N88.ROM"}), 5);
+    EXPECT_THAT(m_cli->Err(), HasSubstr("reads format 1; it is left as it is"));
+    EXPECT_THAT(m_cli->Err(), Not(HasSubstr("cannot be trusted")));
     EXPECT_EQ(ReadFileBytes(journal), bytes);
 }
 
