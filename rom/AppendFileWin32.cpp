@@ -27,22 +27,17 @@ CAppendFile::~CAppendFile() {
 
 bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::string& strCause) {
     Close();
-    // An existing file is opened as itself, never through a link or junction
-    // (which could lead out of its folder), as O_NOFOLLOW does on POSIX.
-    const DWORD nFlags = bCreate ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE hFile =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                      bCreate ? CREATE_ALWAYS : OPEN_EXISTING, nFlags, nullptr);
+                      bCreate ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         strCause = GetWin32ErrorText(::GetLastError());
         return false;
     }
     m_nHandle = reinterpret_cast<std::intptr_t>(hFile);
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!bCreate &&
-        ((::GetFileInformationByHandleEx(hFile, FileAttributeTagInfo, &tag, sizeof tag) &&
-          (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
-         IsFileLink(path))) {
+    // An existing file is written only as a file of its own folder, never
+    // through a link or junction that could lead out of it (O_NOFOLLOW on POSIX).
+    if (!bCreate && IsFileLink(path)) {
         Close();
         strCause = "a link, not a file of its folder";
         return false;

@@ -93,13 +93,39 @@ fs::path ResolveLinks(const fs::path& path, std::error_code& error) {
     }
 }
 
+namespace {
+
+// The tag of the reparse point at path itself; 0 when there is none to read
+// (wine shows a host link to a folder by the attribute alone).
+DWORD GetReparseTag(const fs::path& path) {
+    const HANDLE hFile = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool bRead =
+        ::GetFileInformationByHandleEx(hFile, FileAttributeTagInfo, &tag, sizeof tag);
+    ::CloseHandle(hFile);
+    return bRead && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? tag.ReparseTag : 0;
+}
+
+} // namespace
+
 bool IsFileLink(const fs::path& path) {
     const DWORD nAttributes = ::GetFileAttributesW(path.c_str());
     if (nAttributes == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
+    // A symbolic link, junction or mount point names another place; other
+    // reparse points (a cloud file's placeholder, a deduplicated file) are
+    // files of their own folder.
     if ((nAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return true;
+        const DWORD nTag = GetReparseTag(path);
+        if (nTag == 0 || IsReparseTagNameSurrogate(nTag)) {
+            return true;
+        }
     }
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(L".");
     std::error_code error;
