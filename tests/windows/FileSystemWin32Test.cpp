@@ -13,6 +13,7 @@
 #include "dump/TraceTarget.h"
 #include "rom/AppendFile.h"
 #include "rom/BlockJournal.h"
+#include "rom/FolderLock.h"
 #include "rom/RealPath.h"
 #include "rom/Utf8Path.h"
 #include "tests/support/RomPatterns.h"
@@ -142,6 +143,18 @@ TEST_F(FileSystemWin32Test, AJournalThatIsALinkIsRefusedAndWhatItLeadsToLeftAlon
         EXPECT_FALSE(file.Open(journalPath, false, strCause));
         EXPECT_EQ(ReadAll(m_outside / "blocks"), outsideJournal);
     }
+}
+
+// The lock's file too: a lock taken through a link would hold another folder.
+TEST_F(FileSystemWin32Test, AFolderLockFileThatIsALinkIsRefused) {
+    std::ofstream(m_outside / "lock") << "";
+    if (!MakeLink(m_outside / "lock", m_out / ".veltrin-lock", false)) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    CFolderLock lock;
+    std::string strError;
+    EXPECT_EQ(lock.Lock(m_out, strError), CFolderLock::Result::Failed);
+    EXPECT_THAT(strError, HasSubstr(".veltrin-lock is a link, not a file of the folder"));
 }
 
 TEST_F(FileSystemWin32Test, AMameSetFolderThatIsALinkIsRefusedAndNothingWrittenOutside) {
