@@ -31,7 +31,9 @@ std::string DescribeBlocks(const std::vector<RomBlockCode>& codes) {
 bool LoadJournal(CBlockJournal& journal, CConsole& console) {
     std::string strError;
     if (!journal.Load(strError)) {
-        console.Message(strError + "; the blocks kept there cannot be trusted");
+        console.Message(strError + (journal.IsFromNewerVersion()
+                                        ? "; it is left as it is. Use a newer Veltrin"
+                                        : "; the blocks kept there cannot be trusted"));
         return false;
     }
     return true;

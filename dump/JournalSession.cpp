@@ -16,7 +16,8 @@ CJournalSession::~CJournalSession() = default;
 std::unique_ptr<CReceiveJournal> CJournalSession::MakeJournal() {
     return std::make_unique<CReceiveJournal>(m_outDir, [this](const CJournalEvent& event) {
         if (event.nKind == JournalEventKind::CannotRewrite ||
-            event.nKind == JournalEventKind::CannotTrust) {
+            event.nKind == JournalEventKind::CannotTrust ||
+            event.nKind == JournalEventKind::NewerFormat) {
             m_nRefusal = event.nKind; // Open's refusal: the caller words it
             m_strError = event.strError;
         } else {
@@ -39,7 +40,8 @@ JournalOpening CJournalSession::Open(CVeltrinDoc& doc) {
             return JournalOpening::Unusable;
         }
         m_pJournal.reset();
-        return JournalOpening::Damaged;
+        return m_nRefusal == JournalEventKind::NewerFormat ? JournalOpening::NewerFormat
+                                                           : JournalOpening::Damaged;
     }
     m_pJournal->LoadInto(doc);
     for (RomArea area = 0; area < ROM_AREA_COUNT; ++area) {

@@ -22,12 +22,14 @@ class CSerialPort;
 
 // What the start found in the folder.
 enum class JournalOpening {
-    Empty,      // no journal, or one without blocks: blocks stored from now on are kept
-    BlocksHeld, // GetBlockCount blocks loaded into the document, not yet confirmed
-    Damaged,    // the journal cannot be trusted (GetError): nothing loaded; StartAfresh may
-                // replace it, else the run goes on without it and leaves the file alone
-    Unusable,   // the folder is in use, cannot be locked, or the journal cannot be
-                // rewritten (GetError): the run goes on without a journal
+    Empty,       // no journal, or one without blocks: blocks stored from now on are kept
+    BlocksHeld,  // GetBlockCount blocks loaded into the document, not yet confirmed
+    Damaged,     // the journal cannot be trusted (GetError): nothing loaded; StartAfresh may
+                 // replace it, else the run goes on without it and leaves the file alone
+    NewerFormat, // a newer Veltrin wrote the journal (GetError): nothing loaded, the file
+                 // kept and the folder held; only StartAfresh, on the user's word, replaces it
+    Unusable,    // the folder is in use, cannot be locked, or the journal cannot be
+                 // rewritten (GetError): the run goes on without a journal
 };
 
 // What to do after the check of the kept blocks.

@@ -1,6 +1,7 @@
 #include "dump/MameSetWriter.h"
 
 #include "rom/MameSet.h"
+#include "rom/RealPath.h"
 #include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"
 
@@ -21,9 +22,9 @@ std::string CheckInsideFolder(const fs::path& dir, const fs::path& relPath) {
         return "the name leads outside " + PathToUtf8(dir);
     }
     std::error_code error;
-    const fs::path realDir = fs::weakly_canonical(dir, error);
+    const fs::path realDir = ResolveLinks(dir, error);
     const fs::path realParent =
-        error ? fs::path() : fs::weakly_canonical((dir / relPath).parent_path(), error);
+        error ? fs::path() : ResolveLinks((dir / relPath).parent_path(), error);
     if (error) {
         return std::generic_category().message(error.value());
     }

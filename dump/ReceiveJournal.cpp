@@ -22,7 +22,9 @@ bool CReceiveJournal::Open(bool bFresh) {
         return true;
     }
     if (!m_journal.Load(strError)) {
-        Tell(JournalEventKind::CannotTrust, strError);
+        Tell(m_journal.IsFromNewerVersion() ? JournalEventKind::NewerFormat
+                                            : JournalEventKind::CannotTrust,
+             strError);
         return false;
     }
     if (m_journal.WasTorn()) {
@@ -65,7 +67,9 @@ void CReceiveJournal::KeepNewBlocks() {
                 continue;
             }
             std::string strError;
-            if (!m_journal.Append(nCode, m_pDoc->GetBlock(area, i), strError)) {
+            const bool bAppended = m_journal.Append(nCode, m_pDoc->GetBlock(area, i), strError);
+            TellIfRecreated();
+            if (!bAppended) {
                 Tell(JournalEventKind::AppendFailed, strError);
                 m_bFailed = true;
                 return;
@@ -74,13 +78,27 @@ void CReceiveJournal::KeepNewBlocks() {
     }
 }
 
+void CReceiveJournal::TellIfRecreated() {
+    if (m_journal.TakeRecreated()) {
+        Tell(JournalEventKind::Recreated,
+             GetPath().string() + ": removed or renamed during the run; made again with the " +
+                 std::to_string(m_journal.GetBlocks().size()) + " blocks held");
+    }
+}
+
 void CReceiveJournal::Finish() {
     KeepNewBlocks();
-    if (m_bFailed || !m_journal.NeedsCompaction()) {
+    if (m_bFailed) {
         return;
     }
     std::string strError;
-    if (!m_journal.Compact(strError)) {
+    const bool bClosed = m_journal.Close(strError);
+    TellIfRecreated();
+    if (!bClosed) {
+        Tell(JournalEventKind::AppendFailed, strError);
+        return;
+    }
+    if (m_journal.NeedsCompaction() && !m_journal.Compact(strError)) {
         Tell(JournalEventKind::CompactFailed, strError);
     }
 }

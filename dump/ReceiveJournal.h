@@ -21,12 +21,18 @@ enum class JournalEventKind {
     // Open refuses the journal: it cannot be read, or is damaged; moving it
     // away or starting afresh goes on.
     CannotTrust,
+    // Open refuses the journal: a newer Veltrin wrote it, in a format this
+    // one does not read. The file is kept; only a fresh start replaces it.
+    NewerFormat,
     // Open dropped a last block cut short (a run stopped while keeping it);
     // the block is requested again.
     TornLastBlock,
     // A block could not be appended: the dump goes on without the journal,
     // which keeps the blocks appended before.
     AppendFailed,
+    // The journal was removed or renamed during the run: it is made again at
+    // its path with every block held, and the dump goes on with it.
+    Recreated,
     // The end's compaction failed; the file is left as it was.
     CompactFailed,
 };
@@ -34,7 +40,8 @@ enum class JournalEventKind {
 struct CJournalEvent {
     JournalEventKind nKind = JournalEventKind::CannotRewrite;
     std::filesystem::path path; // the journal's file
-    // The fault, naming the file and the system's cause; empty for TornLastBlock.
+    // The fault (or for Recreated what happened), naming the file and the
+    // system's cause; empty for TornLastBlock.
     std::string strError;
 };
 
@@ -68,6 +75,7 @@ public:
 
 private:
     void Tell(JournalEventKind nKind, std::string strError);
+    void TellIfRecreated();
 
     JournalEventHandler m_fnOnEvent;
     CBlockJournal m_journal;

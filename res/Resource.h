@@ -73,6 +73,7 @@ inline constexpr int IDS_JOURNAL_APPEND_FAILED = 216;  // %1: the file and the c
 inline constexpr int IDS_JOURNAL_COMPACT_FAILED = 217; // %1: the file and the cause
 inline constexpr int IDS_JOURNAL_TORN = 218;           // %1: the journal
 inline constexpr int IDS_JOURNAL_CHECKING = 219;
+inline constexpr int IDS_JOURNAL_RECREATED = 209; // %1: the journal and what happened
 
 // The identification of a dump. %1, %2 ... stand for the figures named.
 inline constexpr int IDS_AREA_ABSENT = 220;

@@ -39,6 +39,8 @@ constexpr CResStringEntry s_strings[] = {
     {IDS_JOURNAL_TORN, "途中で切れた最後のブロックは、もう一度受信するでおさる\n%1",
      "The last block was cut off; it will be received again.\n%1"},
     {IDS_JOURNAL_CHECKING, "残っているブロックを確かめているでおさる", "Checking the blocks kept"},
+    {IDS_JOURNAL_RECREATED, "ブロックの記録が消されていたので、作り直したでおさる\n%1",
+     "The block journal had been removed; it was made again.\n%1"},
     {IDS_AREA_ABSENT, "このダンプにはないでおさる", "not in this dump"},
     {IDS_AREA_BLANK, "ROMがないでおさる(全バイト同じ値)", "no ROM there (every byte the same)"},
     {IDS_AREA_UNKNOWN, "既知のダンプと一致しないでおさる(表にない版か、読み損ない)",

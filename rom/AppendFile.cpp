@@ -83,6 +83,14 @@ bool CAppendFile::IsOpen() const {
     return m_nHandle >= 0;
 }
 
+bool CAppendFile::IsAt(const std::filesystem::path& path) const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(static_cast<int>(m_nHandle), &opened) == 0 && opened.st_nlink > 0 &&
+           ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
 void CAppendFile::Close() {
     if (m_nHandle >= 0) {
         ::close(static_cast<int>(m_nHandle));

@@ -26,6 +26,11 @@ public:
     // reader does not keep up, fails at once rather than holding us up.
     bool OpenStream(const std::filesystem::path& path, std::string& strCause);
     bool IsOpen() const;
+    // Whether path still names the open file: false once it was removed,
+    // renamed or replaced by another file (writes would go where no one finds
+    // them). On Windows a file removed while open may keep its name until
+    // it is closed.
+    bool IsAt(const std::filesystem::path& path) const;
     void Close();
 
     // Cuts the file to nSize bytes.

@@ -6,6 +6,7 @@
 // folder's lock never has its entries overwritten.
 #include "rom/AppendFile.h"
 
+#include "rom/RealPath.h"
 #include "win32/WinText.h"
 
 #include <windows.h>
@@ -34,6 +35,13 @@ bool CAppendFile::Open(const std::filesystem::path& path, bool bCreate, std::str
         return false;
     }
     m_nHandle = reinterpret_cast<std::intptr_t>(hFile);
+    // An existing file is written only as a file of its own folder, never
+    // through a link or junction that could lead out of it (O_NOFOLLOW on POSIX).
+    if (!bCreate && IsFileLink(path)) {
+        Close();
+        strCause = "a link, not a file of its folder";
+        return false;
+    }
     return true;
 }
 
@@ -62,6 +70,28 @@ bool CAppendFile::OpenStream(const std::filesystem::path& path, std::string& str
 
 bool CAppendFile::IsOpen() const {
     return m_nHandle != -1;
+}
+
+bool CAppendFile::IsAt(const std::filesystem::path& path) const {
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!::GetFileInformationByHandleEx(ToHandle(m_nHandle), FileStandardInfo, &standard,
+                                        sizeof standard) ||
+        standard.DeletePending || !::GetFileInformationByHandle(ToHandle(m_nHandle), &opened)) {
+        return false;
+    }
+    const HANDLE hNamed = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hNamed == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool bNamed = ::GetFileInformationByHandle(hNamed, &named);
+    ::CloseHandle(hNamed);
+    return bNamed && opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           opened.nFileIndexHigh == named.nFileIndexHigh &&
+           opened.nFileIndexLow == named.nFileIndexLow;
 }
 
 void CAppendFile::Close() {

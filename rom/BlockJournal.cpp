@@ -2,6 +2,7 @@
 
 #include "rom/AppendFile.h"
 #include "rom/Crc32.h"
+#include "rom/RealPath.h"
 #include "rom/RomFileWriter.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <istream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -45,6 +47,13 @@ std::string Hex4(RomBlockCode nCode) {
     return {HexDigit(nCode >> 12), HexDigit(nCode >> 8), HexDigit(nCode >> 4), HexDigit(nCode)};
 }
 
+// Anything at path, a dangling link too.
+bool Exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() !=
+           std::filesystem::file_type::not_found;
+}
+
 ByteVector EncodeHeader() {
     ByteVector header(JOURNAL_MAGIC.begin(), JOURNAL_MAGIC.end());
     AppendLe(header, BLOCK_JOURNAL_VERSION, 4);
@@ -68,6 +77,7 @@ bool ReadBlockJournal(std::istream& in, CJournalContents& contents, std::string&
     }
     const std::uint32_t nVersion = ReadLe32(header.data() + JOURNAL_MAGIC.size());
     if (nVersion > BLOCK_JOURNAL_VERSION) {
+        contents.bNewerFormat = true;
         strError = "block journal of format " + std::to_string(nVersion) +
                    ", written by a newer version of Veltrin; this one reads format " +
                    std::to_string(BLOCK_JOURNAL_VERSION);
@@ -150,6 +160,7 @@ CBlockJournal::~CBlockJournal() {
 bool CBlockJournal::Load(std::string& strError) {
     CloseFile();
     m_contents = {};
+    m_bNewerFormat = false;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::symlink_status(m_path, ec);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -159,7 +170,7 @@ bool CBlockJournal::Load(std::string& strError) {
         strError = m_path.string() + ": " + ec.message();
         return false;
     }
-    if (status.type() == std::filesystem::file_type::symlink) {
+    if (IsFileLink(m_path)) {
         strError = m_path.string() + ": a symbolic link, not a file of the folder";
         return false;
     }
@@ -174,6 +185,7 @@ bool CBlockJournal::Load(std::string& strError) {
     }
     std::string strWhy;
     if (!ReadBlockJournal(in, m_contents, strWhy)) {
+        m_bNewerFormat = m_contents.bNewerFormat;
         m_contents = {};
         strError = m_path.string() + ": " + strWhy;
         return false;
@@ -199,21 +211,29 @@ bool CBlockJournal::CheckWritable(std::string& strError) const {
 }
 
 bool CBlockJournal::OpenForAppend(std::string& strError) {
-    if (m_file.IsOpen()) {
+    if (m_file.IsOpen() && m_file.IsAt(m_path)) {
         return true;
     }
+    const bool bWasOpen = m_file.IsOpen();
+    // On Windows a file removed while open goes only now.
+    CloseFile();
+    std::string strCause;
     if (m_contents.nValidBytes == 0) {
         // No journal yet: an empty one appears whole or not at all.
         CRomFileWriter writer;
         const ByteVector header = EncodeHeader();
-        std::string strCause;
         if (!writer.WriteFile(m_path, header, strCause)) {
             strError = m_path.string() + ": cannot write: " + strCause;
             return false;
         }
         m_contents.nValidBytes = header.size();
+    } else if (bWasOpen || !Exists(m_path)) {
+        // Removed or renamed under the run: appends to the file we held would
+        // be lost with it.
+        if (!Recreate(strError)) {
+            return false;
+        }
     }
-    std::string strCause;
     if (!m_file.Open(m_path, false, strCause)) {
         strError = m_path.string() + ": cannot write: " + strCause;
         return false;
@@ -225,6 +245,35 @@ bool CBlockJournal::OpenForAppend(std::string& strError) {
         return false;
     }
     return true;
+}
+
+bool CBlockJournal::Recreate(std::string& strError) {
+    if (Exists(m_path)) {
+        strError = m_path.string() +
+                   ": another file took the journal's place during the run; it is left as it is";
+        return false;
+    }
+    if (!Rewrite(strError)) {
+        return false;
+    }
+    m_bRecreated = true;
+    return true;
+}
+
+bool CBlockJournal::Close(std::string& strError) {
+    if (!m_file.IsOpen()) {
+        return true;
+    }
+    const bool bInPlace = m_file.IsAt(m_path);
+    CloseFile();
+    // A folder removed with its journal took the run's files with it: there
+    // is no place left to keep the blocks in.
+    const std::filesystem::path dir = m_path.parent_path();
+    return (bInPlace && Exists(m_path)) || (!dir.empty() && !Exists(dir)) || Recreate(strError);
+}
+
+bool CBlockJournal::TakeRecreated() {
+    return std::exchange(m_bRecreated, false);
 }
 
 void CBlockJournal::CloseFile() {
@@ -268,6 +317,10 @@ bool CBlockJournal::NeedsCompaction() const {
 
 bool CBlockJournal::Compact(std::string& strError) {
     CloseFile();
+    return Rewrite(strError);
+}
+
+bool CBlockJournal::Rewrite(std::string& strError) {
     const ByteVector journal = EncodeBlockJournal(m_contents.blocks);
     CRomFileWriter writer;
     std::string strCause;

@@ -38,11 +38,13 @@ struct CJournalContents {
     std::size_t nEntries = 0;      // good entries read, repeats included
     std::uint64_t nValidBytes = 0; // header and good entries: where the next entry goes
     bool bTornTail = false;        // a last entry cut short or failing its CRC was dropped
+    bool bNewerFormat = false;     // refused: the header's format is above ours
 };
 
 // Reads a journal. False, with strError saying what is wrong (the caller
 // names the file), when it is not a journal, is damaged before its last
-// entry, or comes from a newer format; contents are then incomplete.
+// entry, or comes from a newer format (bNewerFormat then set); contents are
+// then incomplete.
 bool ReadBlockJournal(std::istream& in, CJournalContents& contents, std::string& strError);
 
 // One entry's bytes; bytes must hold ROM_BLOCK_SIZE bytes.
@@ -66,15 +68,27 @@ public:
     // read-only, even for root, as image files do. False with strError set.
     bool CheckWritable(std::string& strError) const;
     const BlockMap& GetBlocks() const { return m_contents.blocks; }
+    // Load refused the file because a newer Veltrin wrote it (a format above ours).
+    bool IsFromNewerVersion() const { return m_bNewerFormat; }
     // Load dropped a torn last entry.
     bool WasTorn() const { return m_contents.bTornTail; }
     const std::filesystem::path& GetPath() const { return m_path; }
 
     // Appends one block (ROM_BLOCK_SIZE bytes) and flushes it to the disk,
     // creating the file first when there is none, or when nothing was loaded
-    // (a journal started afresh replaces the old file at its first block). On failure the file is
-    // cut back to its last whole entry and strError names the file and the cause.
+    // (a journal started afresh replaces the old file at its first block). A
+    // journal removed or renamed since it was loaded or last appended to is
+    // first made again at its path with every block held (WasRecreated). On
+    // failure the file is cut back to its last whole entry and strError names
+    // the file and the cause; a file put in the journal's place is left alone.
     bool Append(RomBlockCode nCode, std::span<const std::uint8_t> bytes, std::string& strError);
+    // Closes the file after the last append; one removed or renamed while it
+    // was open (on Windows it may go only as it is closed) is made again at
+    // its path with every block held, unless its folder is gone too. False
+    // with strError set.
+    bool Close(std::string& strError);
+    // The file has been made again since the last call; the call clears it.
+    bool TakeRecreated();
     // Rewrites the file with one entry per block through a temporary file and
     // a rename, so a failure leaves the old file as it was.
     bool Compact(std::string& strError);
@@ -84,9 +98,17 @@ public:
 
 private:
     bool OpenForAppend(std::string& strError);
+    // Replaces the file with one entry per block held, through a temporary
+    // file and a rename.
+    bool Rewrite(std::string& strError);
+    // The journal cannot be found at its path: made again from the blocks
+    // held, unless another file now has its name.
+    bool Recreate(std::string& strError);
     void CloseFile();
 
     std::filesystem::path m_path;
     CJournalContents m_contents;
     CAppendFile m_file; // open for appends once the first block is added
+    bool m_bRecreated = false;
+    bool m_bNewerFormat = false;
 };

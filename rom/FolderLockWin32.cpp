@@ -2,6 +2,8 @@
 // folder's handle cannot be locked. The file stays; only the lock ends.
 #include "rom/FolderLock.h"
 
+#include "rom/RealPath.h"
+#include "rom/Utf8Path.h"
 #include "win32/WinText.h"
 
 #include <windows.h>
@@ -25,6 +27,12 @@ CFolderLock::Result CFolderLock::LockSystem(const std::filesystem::path& dir,
                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         strCause = GetWin32ErrorText(::GetLastError());
+        return Result::Failed;
+    }
+    // A lock taken through a link would hold another folder's file.
+    if (IsFileLink(file)) {
+        ::CloseHandle(hFile);
+        strCause = PathToUtf8(file.filename()) + " is a link, not a file of the folder";
         return Result::Failed;
     }
     OVERLAPPED whole{};

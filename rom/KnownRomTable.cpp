@@ -1,5 +1,7 @@
 #include "rom/KnownRomTable.h"
 
+#include "rom/PortableName.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -43,27 +45,22 @@ bool IsHexDigits(std::string_view text, std::size_t nCount) {
            });
 }
 
-// A name that stays one name inside a folder on either system: no separator
-// ('/', '\\'), drive or stream colon, control character, and not "." or "..".
+// A name that stays one name inside a folder on either system, of at most nMax bytes.
 bool IsPlainName(std::string_view name, std::size_t nMax, const char* pszColumn,
                  std::string& strError) {
-    const auto isControl = [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    };
-    const auto isBad = [&](char c) { return isControl(c) || c == '/' || c == '\\' || c == ':'; };
     std::string strWhy;
     if (name.size() > nMax) {
         strWhy = "is longer than " + std::to_string(nMax) + " characters";
-    } else if (name == "." || name == "..") {
-        strWhy = "is not a name";
-    } else if (std::any_of(name.begin(), name.end(), isBad)) {
-        strWhy = "holds a path separator, a colon or a control character";
     } else {
+        strWhy = CheckPortableName(name);
+    }
+    if (strWhy.empty()) {
         return true;
     }
     std::string strShown(name.substr(0, std::min<std::size_t>(name.size(), nMax)));
-    std::replace_if(strShown.begin(), strShown.end(), isControl, '?');
+    std::replace_if(
+        strShown.begin(), strShown.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     strError = std::string("the ") + pszColumn + " \"" + strShown + "\" " + strWhy +
                " (it names a folder or file of the set)";
     return false;

@@ -59,6 +59,10 @@ void CViewJournal::Open() {
             m_session.GiveUp(); // the file stays exactly as it is
         }
         break;
+    case JournalOpening::NewerFormat:
+        // Kept as it is, the folder still held: the run goes on without it.
+        Say(LoadText(IDS_JOURNAL_UNUSABLE).arg(QString::fromStdString(m_session.GetError())));
+        break;
     case JournalOpening::Unusable:
         Say(LoadText(IDS_JOURNAL_UNUSABLE).arg(QString::fromStdString(m_session.GetError())));
         break;
@@ -132,8 +136,12 @@ void CViewJournal::OnJournalEvent(const CJournalEvent& event) {
     case JournalEventKind::CompactFailed:
         Say(LoadText(IDS_JOURNAL_COMPACT_FAILED).arg(strError));
         break;
+    case JournalEventKind::Recreated:
+        Say(LoadText(IDS_JOURNAL_RECREATED).arg(strError));
+        break;
     case JournalEventKind::CannotRewrite:
     case JournalEventKind::CannotTrust:
+    case JournalEventKind::NewerFormat:
         break; // the session's refusals, said by Open
     }
 }

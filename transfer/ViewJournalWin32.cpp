@@ -46,6 +46,10 @@ void CViewJournal::Open() {
             m_session.GiveUp(); // the file stays exactly as it is
         }
         break;
+    case JournalOpening::NewerFormat:
+        // Kept as it is, the folder still held: the run goes on without it.
+        Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
+        break;
     case JournalOpening::Unusable:
         Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
         break;
@@ -123,8 +127,12 @@ void CViewJournal::OnJournalEvent(const CJournalEvent& event) {
     case JournalEventKind::CompactFailed:
         Say(FormatResString(IDS_JOURNAL_COMPACT_FAILED, {event.strError}));
         break;
+    case JournalEventKind::Recreated:
+        Say(FormatResString(IDS_JOURNAL_RECREATED, {event.strError}));
+        break;
     case JournalEventKind::CannotRewrite:
     case JournalEventKind::CannotTrust:
+    case JournalEventKind::NewerFormat:
         break; // the session's refusals, said by Open
     }
 }

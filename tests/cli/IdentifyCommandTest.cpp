@@ -321,7 +321,7 @@ TEST_F(IdentifyCommandTest, AKnownTableThatCannotBeReadIsNamedWithTheCause) {
     } cases[] = {
         {m_dir.Path().string(), ": cannot read: it is a folder, not a table"},
         {"/proc/self/mem", "/proc/self/mem: cannot read: "},
-        {"/dev/zero", "/dev/zero: too large for a table of known dumps (over 1024 KiB)"},
+        {"/dev/zero", "/dev/zero: cannot read: not a plain file (a FIFO or device)"},
         {(m_dir.Path() / "missing.tsv").string(), "missing.tsv: cannot read: No such file"},
     };
     for (const auto& c : cases) {

@@ -47,6 +47,13 @@ void WriteKeptJournal(const fs::path& dir) {
                                                            {0x0700, PatternBlock(0x0700)}}));
 }
 
+// Block 0000 in a journal of a format above ours, as a newer Veltrin would write it.
+void WriteNewerJournal(const fs::path& dir) {
+    ByteVector bytes = EncodeBlockJournal({{0x0000, PatternBlock(0x0000)}});
+    bytes[8] = static_cast<std::uint8_t>(BLOCK_JOURNAL_VERSION + 1);
+    WriteAll(dir / BLOCK_JOURNAL_NAME, bytes);
+}
+
 void WriteDamagedJournal(const fs::path& dir) {
     WriteKeptJournal(dir);
     std::ofstream(dir / BLOCK_JOURNAL_NAME, std::ios::binary | std::ios::in) << "NOTBLOCK";
@@ -76,6 +83,9 @@ TEST(JournalSessionStartTest, TheStartTellsWhatTheFolderHolds) {
          JournalOpening::BlocksHeld, true, ""},
         {"damaged", [](const fs::path& dir, CFolderLock&) { WriteDamagedJournal(dir); },
          JournalOpening::Damaged, false, BLOCK_JOURNAL_NAME},
+        // Not damaged: kept for the newer Veltrin, replaced only on the user's word.
+        {"from a newer Veltrin", [](const fs::path& dir, CFolderLock&) { WriteNewerJournal(dir); },
+         JournalOpening::NewerFormat, false, "written by a newer version of Veltrin"},
         {"read-only",
          [](const fs::path& dir, CFolderLock&) {
              WriteKeptJournal(dir);
@@ -108,6 +118,12 @@ TEST(JournalSessionStartTest, TheStartTellsWhatTheFolderHolds) {
         EXPECT_EQ(session.NeedsCheck(), bHeld);
         if (c.nOpening == JournalOpening::Damaged) {
             session.GiveUp(); // the user's No
+        }
+        if (c.nOpening == JournalOpening::NewerFormat) {
+            // Still held, so that no other run takes the folder meanwhile.
+            CFolderLock second;
+            std::string strError;
+            EXPECT_EQ(second.Lock(dir.Path(), strError), CFolderLock::Result::InUse);
         }
         session.Finish();
         EXPECT_EQ(ReadAll(dir.Path() / BLOCK_JOURNAL_NAME), before) << "the file was changed";

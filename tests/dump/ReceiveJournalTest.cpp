@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -70,6 +71,14 @@ TEST_F(ReceiveJournalTest, AJournalThatCannotBeUsedIsRefusedWithOneEvent) {
              std::ofstream(JournalPath(), std::ios::binary | std::ios::in) << "NOTBLOCK";
          },
          false, CannotTrust},
+        {"from a newer Veltrin",
+         [this] {
+             WriteJournal(false);
+             std::ofstream(JournalPath(), std::ios::binary | std::ios::in)
+                 .seekp(8)
+                 .put(static_cast<char>(BLOCK_JOURNAL_VERSION + 1));
+         },
+         false, NewerFormat},
         {"read-only",
          [this] {
              WriteJournal(false);
@@ -112,6 +121,63 @@ TEST_F(ReceiveJournalTest, AFailedAppendIsToldOnceAndNothingIsWrittenAfterIt) {
     m_journal.Finish();
     ASSERT_THAT(Kinds(), ElementsAre(AppendFailed));
     EXPECT_THAT(m_events[0].strError, HasSubstr(JournalPath().string()));
+}
+
+// Removed or renamed while the run keeps blocks in it: the later blocks must
+// not go into a file no one finds; the journal is made again, whole.
+TEST_F(ReceiveJournalTest, AJournalRemovedOrRenamedMidRunIsMadeAgainWithEveryBlock) {
+    const struct {
+        const char* pszName;
+        std::function<void(const fs::path&)> fnTakeAway;
+    } cases[] = {
+        {"removed", [](const fs::path& path) { fs::remove(path); }},
+        {"renamed", [](const fs::path& path) { fs::rename(path, path.string() + ".old"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteJournal(false);
+        m_events.clear();
+        CReceiveJournal journal(OutDir(),
+                                [this](const CJournalEvent& event) { m_events.push_back(event); });
+        ASSERT_TRUE(journal.Open(false));
+        CVeltrinDoc doc;
+        journal.LoadInto(doc);
+        doc.StoreBlock(0x0001, PatternBlock(0x0001));
+        journal.KeepNewBlocks();
+        c.fnTakeAway(JournalPath());
+        doc.StoreBlock(0x0002, PatternBlock(0x0002));
+        journal.KeepNewBlocks();
+        journal.Finish();
+
+        ASSERT_THAT(Kinds(), ElementsAre(Recreated));
+        EXPECT_THAT(m_events[0].strError, HasSubstr(JournalPath().string()));
+        EXPECT_THAT(m_events[0].strError, HasSubstr("3 blocks"));
+        CBlockJournal again(JournalPath());
+        std::string strError;
+        ASSERT_TRUE(again.Load(strError)) << strError;
+        EXPECT_EQ(again.GetBlocks(), (BlockMap{{0x0000, PatternBlock(0x0000)},
+                                               {0x0001, PatternBlock(0x0001)},
+                                               {0x0002, PatternBlock(0x0002)}}));
+        fs::remove(JournalPath().string() + ".old");
+    }
+}
+
+// A file put in the journal's place is someone's: it is not overwritten.
+TEST_F(ReceiveJournalTest, AFileInTheJournalsPlaceIsLeftAlone) {
+    ASSERT_TRUE(m_journal.Open(true));
+    CVeltrinDoc doc;
+    m_journal.LoadInto(doc);
+    doc.StoreBlock(0x0000, PatternBlock(0x0000));
+    m_journal.KeepNewBlocks();
+    fs::rename(JournalPath(), OutDir() / "moved");
+    WriteAll(JournalPath(), {'m', 'i', 'n', 'e'});
+    doc.StoreBlock(0x0001, PatternBlock(0x0001));
+    m_journal.KeepNewBlocks();
+    m_journal.Finish();
+    ASSERT_THAT(Kinds(), ElementsAre(AppendFailed));
+    EXPECT_THAT(m_events[0].strError, HasSubstr("another file took the journal's place"));
+    std::ifstream in(JournalPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
 }
 
 TEST_F(ReceiveJournalTest, ATornLastBlockIsToldAndSoIsACompactionThatFails) {

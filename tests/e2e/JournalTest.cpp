@@ -260,6 +260,58 @@ TEST_F(JournalTest, ADamagedMiddleEntryIsRefusedBeforeTheLineIsOpened) {
               IndependentImage(session.Target().GetRoms(), 0));
 }
 
+// A newer Veltrin's journal is not damaged: it is kept for it, and a
+// receive into the folder is refused unless the user starts afresh.
+TEST_F(JournalTest, ANewerFormatsJournalIsKeptAndRefusedAsSuch) {
+    {
+        CTargetSession session;
+        SendLoader(session);
+        ASSERT_EQ(RunCli(ReceiveArgs(session, {"--file", "N88.ROM"})), 0) << m_cli->Err();
+    }
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    ByteVector bytes = ReadFileBytes(journal);
+    bytes[8] = static_cast<std::uint8_t>(BLOCK_JOURNAL_VERSION + 1);
+    WriteFileBytes(journal, bytes);
+
+    EXPECT_EQ(RunCli({"receive", "--device", "/dev/null/no-such-device", "--out",
+                      m_out.Path().string(), "--file", "N88.ROM"}),
+              5);
+    EXPECT_THAT(m_cli->Err(), HasSubstr(journal.string() + ": block journal of format " +
+                                        std::to_string(BLOCK_JOURNAL_VERSION + 1) +
+                                        ", written by a newer version of Veltrin"));
+    EXPECT_THAT(m_cli->Err(), HasSubstr("it is left as it is"));
+    EXPECT_THAT(m_cli->Err(), HasSubstr("--fresh"));
+    EXPECT_THAT(m_cli->Err(), Not(HasSubstr("cannot be trusted")));
+    EXPECT_EQ(RunCli({"write", "--out", m_out.Path().string(), "--file", "N88.ROM"}), 5);
+    EXPECT_THAT(m_cli->Err(), HasSubstr("reads format 1; it is left as it is"));
+    EXPECT_THAT(m_cli->Err(), Not(HasSubstr("cannot be trusted")));
+    EXPECT_EQ(ReadFileBytes(journal), bytes);
+}
+
+// The journal removed while the run keeps blocks in it is made again at the
+// end with every block held, and the run says so.
+TEST_F(JournalTest, AJournalRemovedDuringTheRunIsMadeAgainWithItsBlocks) {
+    CLineFaultOptions faults;
+    faults.nStopAfterLine = LINE_IN_BLOCK_0003;
+    CTargetSession session(faults);
+    SendLoader(session);
+    std::vector<std::string> args = ReceiveArgs(session);
+    args.insert(args.end(), {"--timeout", "0"});
+    StartCli(args);
+    ASSERT_TRUE(m_cli->WaitForError("3/8 blocks")) << m_cli->Err();
+    WaitForJournalEntries(3);
+    const std::filesystem::path journal = m_out.Path() / BLOCK_JOURNAL_NAME;
+    std::filesystem::remove(journal);
+
+    m_cli->Signal(SIGINT);
+    EXPECT_EQ(m_cli->Wait(), 130) << m_cli->Err();
+    EXPECT_THAT(m_cli->Err(),
+                HasSubstr(journal.string() + ": removed or renamed during the run; made again with "
+                                             "the 3 blocks held"));
+    EXPECT_THAT(m_cli->Err(), HasSubstr("3 blocks are kept in " + journal.string()));
+    ExpectJournalOf(m_out.Path(), session.Target().GetRoms(), {0x0000, 0x0001, 0x0002});
+}
+
 // A folder of image files unlike the synthetic ROMs: the ROMs of another machine.
 void WriteOtherRoms(const std::filesystem::path& dir) {
     std::mt19937 random(88);

@@ -256,6 +256,44 @@ TEST_F(BlockJournalTest, AFolderInItsPlaceIsRefused) {
     EXPECT_EQ(strError, Path().string() + ": not a file");
 }
 
+// Taken away while open, the file would carry every later block off with it:
+// it is made again at its path with all the blocks held, whenever the system
+// lets the name go (on Windows a removed file may keep it until closed).
+TEST_F(BlockJournalTest, AFileTakenAwayWhileInUseIsMadeAgainWithEveryBlock) {
+    const struct {
+        const char* pszName;
+        void (*pfnTakeAway)(const std::filesystem::path&);
+    } cases[] = {
+        {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); }},
+        {"renamed",
+         [](const std::filesystem::path& path) {
+             std::filesystem::rename(path, path.string() + ".old");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(Path());
+        CBlockJournal journal(Path());
+        std::string strError;
+        ASSERT_TRUE(journal.Load(strError)) << strError;
+        ASSERT_TRUE(journal.Append(0x0000, Block(1), strError)) << strError;
+        c.pfnTakeAway(Path());
+        ASSERT_TRUE(journal.Append(0x0703, Block(2), strError)) << strError;
+        // Already on the disk, for a run killed before its end.
+        CBlockJournal meanwhile(Path());
+        ASSERT_TRUE(meanwhile.Load(strError)) << strError;
+        EXPECT_EQ(meanwhile.GetBlocks().size(), 2u);
+        ASSERT_TRUE(journal.Close(strError)) << strError;
+        EXPECT_TRUE(journal.TakeRecreated());
+        EXPECT_FALSE(journal.TakeRecreated());
+
+        CBlockJournal again(Path());
+        ASSERT_TRUE(again.Load(strError)) << strError;
+        EXPECT_EQ(again.GetBlocks(), (BlockMap{{0x0000, Block(1)}, {0x0703, Block(2)}}));
+        std::filesystem::remove(Path().string() + ".old");
+    }
+}
+
 // A link could lead the journal's appends and replacement out of the folder.
 TEST_F(BlockJournalTest, ASymbolicLinkInItsPlaceIsRefused) {
     CTempDir elsewhere;

@@ -126,6 +126,17 @@ TEST(KnownRomTableTest, AMachineOf64AndAFileOf128CharactersAreTaken) {
     EXPECT_EQ(table.GetRows().front().strFile, strFile);
 }
 
+// Names that only look like a device's or end oddly are names on both systems.
+TEST(KnownRomTableTest, NamesNearADevicesAreKept) {
+    for (const char* pszName : {"console.rom", "nul_n80.rom", "com10.rom", "lpt.rom", "com0x",
+                                ".n88.rom", "auxiliary", "n88 .rom", "n88.rom.bak"}) {
+        CKnownRomTable table;
+        std::string strError;
+        EXPECT_TRUE(table.AddText(Row(pszName, pszName) + "\n", "mine.tsv", strError))
+            << pszName << ": " << strError;
+    }
+}
+
 TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
     const std::string strGood =
         "m\tM\tn88rom\tn88.rom\t0x0\t0x8000\t01234567\t" + std::string(40, '0') + "\t\n";
@@ -160,6 +171,25 @@ TEST(KnownRomTableTest, ABadLineIsNamedWithItsCauseAndAddsNothing) {
         {Row("../../tmp", "n88.rom"), "the machine \"../../tmp\""},
         {Row("/etc", "n88.rom"), "the machine"},
         {Row(std::string(65, 'm'), "n88.rom"), "longer than 64 characters"},
+        // Windows opens a device for these names in any folder, with any extension, in any case.
+        {Row("m", "nul"), "the file \"nul\" is the name of a device on Windows"},
+        {Row("m", "CON"), "device"},
+        {Row("m", "aux.rom"), "device"},
+        {Row("m", "Com1.tar.gz"), "device"},
+        {Row("m", "lpt9"), "device"},
+        {Row("m", "com\xC2\xB9.rom"), "device"},
+        {Row("m", "conout$"), "device"},
+        {Row("m", "prn .rom"), "device"},
+        {Row("nul", "n88.rom"), "the machine \"nul\" is the name of a device"},
+        // Windows drops a trailing dot or space: the file written is not the one named.
+        {Row("m", "p_n80.rom."), "ends in a dot or a space"},
+        {Row("m", "n88.rom "), "ends in a dot or a space"},
+        {Row("pc8801. ", "n88.rom"), "the machine \"pc8801. \" ends in a dot"},
+        {Row("m", "n88?.rom"), "one of <>\"|?*"},
+        {Row("m", "n88*.rom"), "one of"},
+        {Row("m", "a<b>"), "one of"},
+        {Row("m", "x|y"), "one of"},
+        {Row("m", "\"q\""), "one of"},
     };
     for (const CCase& c : cases) {
         CKnownRomTable table;
