@@ -134,7 +134,7 @@ TEST_F(TraceTargetTest, ASymbolicLinkToTheJournalOrAnImageClashes) {
 }
 
 // Opening the trace through a dangling link creates what the link points at.
-TEST(TraceTargetTest, ADanglingLinkToTheJournalOrAnImageClashes) {
+TEST(TraceTargetDanglingTest, ALinkToTheJournalOrAnImageStillToComeClashes) {
     CTempDir dir;
     const fs::path out = dir.Path() / "out";
     fs::create_directory(out);
