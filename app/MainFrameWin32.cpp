@@ -1,11 +1,11 @@
 #include "app/MainFrameWin32.h"
 
 #include "app/AboutDlgWin32.h"
+#include "desktop/TransferCommands.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "res/MainFrameResource.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
-#include "transfer/TransferCommands.h"
-#include "transfer/VeltrinViewWin32.h"
 
 #include <commctrl.h>
 

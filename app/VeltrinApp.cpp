@@ -2,6 +2,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
+#include "desktop/VeltrinView.h"
+#include "desktop/ViewJournal.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/TraceTarget.h"
 #include "res/Resource.h"
@@ -13,8 +15,6 @@
 #include "sim/target/VirtualTarget.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
-#include "transfer/VeltrinView.h"
-#include "transfer/ViewJournal.h"
 
 #include "VeltrinVersion.h"
 

@@ -1,6 +1,8 @@
 #include "app/VeltrinAppWin32.h"
 
 #include "app/MainFrameWin32.h"
+#include "desktop/VeltrinViewWin32.h"
+#include "desktop/ViewJournal.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/TraceTarget.h"
 #include "rom/Utf8Path.h"
@@ -8,8 +10,6 @@
 #include "serial/SerialPortList.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
-#include "transfer/VeltrinViewWin32.h"
-#include "transfer/ViewJournalWin32.h"
 #include "win32/WinText.h"
 
 #include "VeltrinVersion.h"

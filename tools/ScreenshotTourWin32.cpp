@@ -8,7 +8,8 @@
 
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/IdentifyDlgWin32.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "dump/LinkCheck.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
@@ -19,7 +20,6 @@
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/windows/GuiDriverWin32.h"
-#include "transfer/VeltrinViewWin32.h"
 
 #include <commctrl.h>
 

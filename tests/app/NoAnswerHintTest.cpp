@@ -4,14 +4,14 @@
 // and the silence timer is made to fire at once where the test says.
 
 #include "app/MainFrame.h"
+#include "desktop/ReceiveProgressDlg.h"
+#include "desktop/VeltrinView.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
-#include "transfer/ReceiveProgressDlg.h"
-#include "transfer/VeltrinView.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>

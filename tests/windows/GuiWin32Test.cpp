@@ -7,8 +7,9 @@
 #include "GuiDriverWin32.h"
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/IdentifyDlgWin32.h"
-#include "dump/LinkCheckDlgWin32.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/LinkCheckDlgWin32.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "dump/MachineCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
@@ -25,7 +26,6 @@
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferFailureCases.h"
-#include "transfer/VeltrinViewWin32.h"
 
 #include <commctrl.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "transfer/BlockMapLayout.h"
+#include "desktop/BlockMapLayout.h"
 
 #include "rom/VeltrinDoc.h"
 

@@ -2,7 +2,7 @@
 // facts it rests on, the likely causes in their order, the modem lines only
 // as read, and the port's own cause when the port failed.
 
-#include "dump/LinkReportText.h"
+#include "desktop/LinkReportText.h"
 #include "transfer/TransferController.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "dump/IdentifyDlg.h"
+#include "desktop/IdentifyDlg.h"
 
-#include "dump/DumpReportText.h"
+#include "desktop/DumpReportText.h"
 #include "dump/MameSetWriter.h"
 #include "res/Resource.h"
 #include "res/ResourceFont.h"

@@ -1,6 +1,6 @@
-#include "dump/IdentifyDlgWin32.h"
+#include "desktop/IdentifyDlgWin32.h"
 
-#include "dump/DumpReportText.h"
+#include "desktop/DumpReportText.h"
 #include "dump/MameSetWriter.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"

@@ -1,27 +1,24 @@
 #pragma once
 // The block journal of the folder the view's document writes its images to,
-// as the user meets it: what the start found, said once; the kept blocks
-// drawn as held; the check against the machine before the first receive
-// relies on them, with the receive's progress dialog and its cancel; the
-// questions before anything kept is dropped. The decisions are the
-// session's; this class only asks, says and dispatches.
+// as the user meets it, free of any toolkit: what the start found, said
+// once; the kept blocks drawn as held; the check against the machine before
+// the first receive relies on them, with the receive's progress window and
+// its cancel; the questions before anything kept is dropped, No by default.
+// The session decides what the journal does; this class words it and asks.
 
 #include "dump/JournalSession.h"
 
-#include <QString>
-
 #include <memory>
+#include <string>
 #include <vector>
 
-class CReceiveProgressDlg;
-class CVeltrinView;
-class QWidget;
+class CVeltrinPresenter;
 
 class CViewJournal : private CMachineCheckListener {
 public:
     // Hooks itself into view, which must outlive it; the journal is the one
     // of the folder the view's document writes to as it is set now.
-    explicit CViewJournal(CVeltrinView& view);
+    explicit CViewJournal(CVeltrinPresenter& view);
     ~CViewJournal() override;
     CViewJournal(const CViewJournal&) = delete;
     CViewJournal& operator=(const CViewJournal&) = delete;
@@ -39,21 +36,19 @@ private:
     bool OnReceiveChosen(const std::vector<RomFileType>& fileTypes);
     void OnCheckOver();
     // Asks before dropping the kept blocks; true when they were dropped.
-    bool AskToStartAfresh(const QString& strQuestion);
+    bool AskToStartAfresh(const std::string& strQuestion);
     void OnJournalEvent(const CJournalEvent& event);
 
     void OnProgress(const CMachineCheckProgress& progress) override;
     void OnRetry(RomBlockCode nCode, const CBlockAnswerFailure& failure, int nRetry,
                  int nRetries) override;
 
-    void Say(const QString& strText) const;
-    bool Ask(const QString& strText) const;
-    QWidget* GetParentWindow() const;
-    void SetStatusText(const QString& strText) const;
+    void Say(const std::string& strText) const;
+    // What is kept is dropped only on the user's word: No is the default.
+    bool Ask(const std::string& strText) const;
 
-    CVeltrinView& m_view;
+    CVeltrinPresenter& m_view;
     CJournalSession m_session;
     std::unique_ptr<CMachineCheck> m_pCheck; // while the kept blocks are checked
-    std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
-    std::vector<RomFileType> m_fileTypes; // the receive waiting for the check
+    std::vector<RomFileType> m_fileTypes;    // the receive waiting for the check
 };

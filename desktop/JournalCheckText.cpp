@@ -1,4 +1,4 @@
-#include "dump/JournalCheckText.h"
+#include "desktop/JournalCheckText.h"
 
 #include "res/Resource.h"
 #include "res/StringTable.h"

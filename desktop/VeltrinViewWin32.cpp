@@ -1,8 +1,11 @@
-#include "transfer/VeltrinViewWin32.h"
+#include "desktop/VeltrinViewWin32.h"
 
-#include "dump/IdentifyDlgWin32.h"
-#include "dump/LinkCheckDlgWin32.h"
-#include "dump/LinkReportText.h"
+#include "desktop/BlockMapLayout.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/LinkCheckDlgWin32.h"
+#include "desktop/LinkReportText.h"
+#include "desktop/ReceiveProgressDlgWin32.h"
+#include "desktop/TransferCommands.h"
 #include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlgWin32.h"
 #include "res/Resource.h"
@@ -10,9 +13,6 @@
 #include "rom/RomSelectDlgWin32.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlgWin32.h"
-#include "transfer/BlockMapLayout.h"
-#include "transfer/ReceiveProgressDlgWin32.h"
-#include "transfer/TransferCommands.h"
 #include "win32/WinText.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "dump/LinkReportText.h"
+#include "desktop/LinkReportText.h"
 
 #include "res/Resource.h"
 #include "res/StringTable.h"

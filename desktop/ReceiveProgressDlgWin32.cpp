@@ -1,7 +1,7 @@
-#include "transfer/ReceiveProgressDlgWin32.h"
+#include "desktop/ReceiveProgressDlgWin32.h"
 
+#include "desktop/VeltrinViewWin32.h"
 #include "res/Resource.h"
-#include "transfer/VeltrinViewWin32.h"
 
 #include <commctrl.h>
 

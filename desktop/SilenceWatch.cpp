@@ -1,4 +1,4 @@
-#include "transfer/SilenceWatch.h"
+#include "desktop/SilenceWatch.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "dump/DumpReportText.h"
+#include "desktop/DumpReportText.h"
 
 #include "res/Resource.h"
 #include "res/StringTable.h"

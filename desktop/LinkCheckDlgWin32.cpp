@@ -1,7 +1,7 @@
-#include "dump/LinkCheckDlgWin32.h"
+#include "desktop/LinkCheckDlgWin32.h"
 
+#include "desktop/VeltrinViewWin32.h"
 #include "res/Resource.h"
-#include "transfer/VeltrinViewWin32.h"
 
 CLinkCheckDlg::CLinkCheckDlg(HWND hView, CSerialPort& port, const CLinkCheckSettings& settings)
     : CDialog(IDD_LINK_CHECK, hView), m_hView(hView), m_check(port, settings) {}

@@ -1,22 +1,15 @@
-#include "transfer/ViewJournalWin32.h"
+#include "desktop/ViewJournal.h"
 
-#include "dump/JournalCheckText.h"
+#include "desktop/JournalCheckText.h"
+#include "desktop/VeltrinPresenter.h"
 #include "res/Resource.h"
-#include "res/ResourceWin32.h"
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
-#include "transfer/ReceiveProgressDlgWin32.h"
-#include "transfer/TransferController.h"
-#include "transfer/VeltrinViewWin32.h"
-#include "win32/WinText.h"
 
-#include <commctrl.h>
-
-CViewJournal::CViewJournal(CVeltrinView& view, HWND hStatusBar)
-    : m_view(view), m_hStatusBar(hStatusBar),
-      m_session(view.GetDocument().GetOutputDirectory(),
-                [this](const CJournalEvent& event) { OnJournalEvent(event); }) {
+CViewJournal::CViewJournal(CVeltrinPresenter& view)
+    : m_view(view), m_session(view.GetDocument().GetOutputDirectory(),
+                              [this](const CJournalEvent& event) { OnJournalEvent(event); }) {
     m_view.SetReceiveGate(
         [this](const std::vector<RomFileType>& fileTypes) { return OnReceiveChosen(fileTypes); });
     m_view.SetBlockStoredHandler([this] { m_session.KeepNewBlocks(); });
@@ -33,7 +26,7 @@ void CViewJournal::Open() {
     case JournalOpening::Empty:
         break;
     case JournalOpening::BlocksHeld:
-        InvalidateRect(m_view.GetSafeHwnd(), nullptr, TRUE);
+        m_view.GetForm().RedrawMap();
         Say(FormatResString(IDS_JOURNAL_HELD, {std::to_string(m_session.GetBlockCount()),
                                                PathToUtf8(m_session.GetPath())}));
         break;
@@ -56,10 +49,6 @@ void CViewJournal::Finish() {
     m_session.Finish();
 }
 
-HWND CViewJournal::GetProgressHwnd() const {
-    return m_pProgressDlg ? m_pProgressDlg->GetSafeHwnd() : nullptr;
-}
-
 bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
     if (!m_session.NeedsCheck() || fileTypes.empty()) {
         return true;
@@ -67,17 +56,16 @@ bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
     m_fileTypes = fileTypes;
     m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), m_view.GetLineBitRate(), this);
     // Its cancel reaches the view, which cancels the check that has the line.
-    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_view.GetSafeHwnd());
-    m_pProgressDlg->Create();
-    SetStatusText(LoadResStringW(IDS_JOURNAL_CHECKING));
+    m_view.GetForm().OpenReceiveProgress();
+    m_view.SetActivityText(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.StartLineExchange(*m_pCheck, [this] { OnCheckOver(); });
     return false;
 }
 
 void CViewJournal::OnCheckOver() {
     const std::unique_ptr<CMachineCheck> pCheck = std::move(m_pCheck);
-    m_pProgressDlg.reset();
-    SetStatusText(LoadResStringW(AFX_IDS_IDLEMESSAGE));
+    m_view.GetForm().CloseReceiveProgress();
+    m_view.SetActivityText({});
     const CMachineCheckResult& result = pCheck->GetResult();
     switch (m_session.OnCheckOver(result)) {
     case JournalCheckVerdict::Receive:
@@ -91,7 +79,7 @@ void CViewJournal::OnCheckOver() {
         break;
     case JournalCheckVerdict::NothingToDo:
         if (result.nEnd == MachineCheckEnd::Cancelled) {
-            MessageBeep(MB_OK); // as a cancelled receive does
+            m_view.GetForm().SoundBeep(); // as a cancelled receive does
         } else {
             Say(FormatResString(IDS_JOURNAL_CHECK_FAILED,
                                 {DescribeJournalCheckFailure(
@@ -108,7 +96,7 @@ bool CViewJournal::AskToStartAfresh(const std::string& strQuestion) {
     if (!m_session.StartAfresh()) {
         Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
     }
-    InvalidateRect(m_view.GetSafeHwnd(), nullptr, TRUE);
+    m_view.GetForm().RedrawMap();
     return true;
 }
 
@@ -130,11 +118,11 @@ void CViewJournal::OnJournalEvent(const CJournalEvent& event) {
 }
 
 void CViewJournal::OnProgress(const CMachineCheckProgress& progress) {
-    if (m_pProgressDlg) {
+    if (m_pCheck) {
         // The compared lines of every block checked make the whole.
-        m_pProgressDlg->SetProgress(
-            GetProgressPercent(progress.nBlock * progress.nTotalBytes + progress.nBytes,
-                               progress.nBlocks * progress.nTotalBytes));
+        m_view.GetForm().UpdateReceiveProgress(progress.nBlock * progress.nTotalBytes +
+                                                   progress.nBytes,
+                                               progress.nBlocks * progress.nTotalBytes);
     }
 }
 
@@ -143,25 +131,9 @@ void CViewJournal::OnRetry(RomBlockCode, const CBlockAnswerFailure&, int, int) {
 }
 
 void CViewJournal::Say(const std::string& strText) const {
-    ShowMessageBox(GetParentWindow(), strText);
+    m_view.GetForm().ShowMessageBox(strText, MessageTone::Plain);
 }
 
 bool CViewJournal::Ask(const std::string& strText) const {
-    // What is kept is dropped only on the user's word: No is the default.
-    return MessageBoxW(GetParentWindow(), ToWide(strText).c_str(),
-                       LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
-
-HWND CViewJournal::GetParentWindow() const {
-    // At start the main window is not shown yet, at the end it is gone: the box stands alone.
-    HWND hView = m_view.GetSafeHwnd();
-    HWND hFrame = hView != nullptr ? GetAncestor(hView, GA_ROOT) : nullptr;
-    return hFrame != nullptr && IsWindowVisible(hFrame) ? hFrame : nullptr;
-}
-
-void CViewJournal::SetStatusText(const std::wstring& strText) const {
-    if (m_hStatusBar != nullptr) {
-        SendMessageW(m_hStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(strText.c_str()));
-    }
+    return m_view.GetForm().AskQuestion(strText, DesktopAnswer::No) == DesktopAnswer::Yes;
 }

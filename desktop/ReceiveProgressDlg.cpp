@@ -1,7 +1,7 @@
-#include "transfer/ReceiveProgressDlg.h"
+#include "desktop/ReceiveProgressDlg.h"
 
+#include "desktop/VeltrinView.h"
 #include "res/Resource.h"
-#include "transfer/VeltrinView.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

@@ -2,7 +2,7 @@
 // each kind of finding named with its area or block from the figures, the
 // machine in each of its four cases, and the MAME set's outcomes.
 
-#include "dump/DumpReportText.h"
+#include "desktop/DumpReportText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
