@@ -224,7 +224,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView, m_pMainWnd->GetStatusBar());
+    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
     m_pJournal->Open();
     ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
     UpdateWindow(m_pMainWnd->GetSafeHwnd());
@@ -260,10 +260,6 @@ int CVeltrinApp::Run() {
         // So does the modeless identification window.
         HWND hIdentify = m_pView->GetIdentifyHwnd();
         if (hIdentify != nullptr && IsDialogMessageW(hIdentify, &msg)) {
-            continue;
-        }
-        HWND hCheckProgress = m_pJournal->GetProgressHwnd();
-        if (hCheckProgress != nullptr && IsDialogMessageW(hCheckProgress, &msg)) {
             continue;
         }
         if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {

@@ -3,8 +3,7 @@
 #include "desktop/VeltrinViewWin32.h"
 #include "res/Resource.h"
 
-CLinkCheckDlg::CLinkCheckDlg(HWND hView, CSerialPort& port, const CLinkCheckSettings& settings)
-    : CDialog(IDD_LINK_CHECK, hView), m_hView(hView), m_check(port, settings) {}
+CLinkCheckDlg::CLinkCheckDlg(HWND hView) : CDialog(IDD_LINK_CHECK, hView), m_hView(hView) {}
 
 void CLinkCheckDlg::OnCancel() {
     // Posted: the check's end closes this dialog, which must not happen under its own handler.

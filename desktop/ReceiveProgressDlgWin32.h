@@ -10,8 +10,10 @@ public:
     // hView: where Cancel is reported, as WM_RECEIVE_CANCEL.
     explicit CReceiveProgressDlg(HWND hView);
 
-    // Moves the bar to nPercent.
-    void SetProgress(int nPercent);
+    // Moves the bar to nBytes of m_nTotalBytes, in whole per cent.
+    void SetProgress(int nBytes);
+
+    int m_nTotalBytes = 0; // bytes of the whole transfer, the 100 % mark
 
 protected:
     // Posts WM_RECEIVE_CANCEL to the view and leaves the dialog open.

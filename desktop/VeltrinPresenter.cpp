@@ -113,7 +113,7 @@ void CVeltrinPresenter::StartLineExchange(CLineExchange& exchange, std::function
     m_pExchange = &exchange;
     m_fnOnExchangeOver = std::move(fnOnOver);
     m_form.UpdateCommands();
-    exchange.Start(CLineExchange::Clock::now());
+    exchange.Start(m_clock());
     OnLineExchangeEvent();
 }
 
@@ -126,7 +126,7 @@ void CVeltrinPresenter::CancelLineExchange() {
 
 void CVeltrinPresenter::OnLineExchangeEvent() {
     if (!m_pExchange->IsOver()) {
-        if (const auto delay = GetWakeDelay(*m_pExchange, CLineExchange::Clock::now())) {
+        if (const auto delay = GetWakeDelay(*m_pExchange, m_clock())) {
             m_form.StartTimer(DesktopTimer::Exchange, *delay);
         } else {
             m_form.StopTimer(DesktopTimer::Exchange);
@@ -142,7 +142,7 @@ void CVeltrinPresenter::OnLineExchangeEvent() {
 
 void CVeltrinPresenter::OnPortReceived() {
     if (m_pExchange != nullptr) {
-        m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
+        m_pExchange->OnSerialReceived(m_clock());
         OnLineExchangeEvent();
         return;
     }
@@ -174,7 +174,7 @@ void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
     switch (nTimer) {
     case DesktopTimer::Exchange:
         if (m_pExchange != nullptr) {
-            m_pExchange->OnTimer(CLineExchange::Clock::now());
+            m_pExchange->OnTimer(m_clock());
             OnLineExchangeEvent();
         }
         break;

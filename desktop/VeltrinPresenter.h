@@ -89,7 +89,7 @@ public:
     void SetKnownRoms(CKnownRomTable table);
     const CKnownRomTable& GetKnownRoms() const { return m_knownRoms; }
 
-    // The clock the silence of a receive is measured with; tests replace it.
+    // The clock of a receive's silence and of the checks' waits; tests replace it.
     void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
         m_clock = std::move(clock);
     }

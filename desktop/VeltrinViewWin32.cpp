@@ -3,10 +3,7 @@
 #include "desktop/BlockMapLayout.h"
 #include "desktop/IdentifyDlgWin32.h"
 #include "desktop/LinkCheckDlgWin32.h"
-#include "desktop/LinkReportText.h"
 #include "desktop/ReceiveProgressDlgWin32.h"
-#include "desktop/TransferCommands.h"
-#include "loader/LoaderProgram.h"
 #include "loader/SendProgressDlgWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
@@ -22,8 +19,6 @@
 namespace {
 
 constexpr const wchar_t* VIEW_CLASS = L"VeltrinView";
-// The view's timer that wakes the exchange that has the line.
-constexpr UINT_PTR ID_EXCHANGE_TIMER = 1;
 
 void RegisterViewClass() {
     static const bool s_bRegistered = [] {
@@ -42,26 +37,16 @@ void RegisterViewClass() {
 
 } // namespace
 
-void ShowMessageBox(HWND hOwner, const std::string& strText) {
-    MessageBoxW(hOwner, ToWide(strText).c_str(), LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OK);
-}
-
 CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort)
-    : CTransferController(doc, serialPort), m_serialPort(serialPort), m_doc(doc),
+    : CVeltrinPresenter(doc, serialPort, *this),
       m_hMapFont(CreateResourceFont(BLOCK_MAP_FACE, BLOCK_MAP_FONT_HEIGHT)) {
-    m_serialPort.m_hNotifyWnd = this;
-    m_doc.SetSaveFailureHandler(
-        [this](const std::filesystem::path& file, const std::string& strCause) {
-            MessageBoxW(GetFrameHwnd(), (file.wstring() + L"\n" + ToWide(strCause)).c_str(),
-                        LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OK | MB_ICONWARNING);
-        });
+    serialPort.m_hNotifyWnd = this;
 }
 
 CVeltrinView::~CVeltrinView() {
     // The port's threads post to this view: they end before it goes.
-    m_serialPort.Close();
-    m_serialPort.m_hNotifyWnd = nullptr;
-    m_doc.SetSaveFailureHandler(nullptr);
+    GetSerialPort().Close();
+    GetSerialPort().m_hNotifyWnd = nullptr;
     m_pProgressDlg.reset();
     m_pLinkCheckDlg.reset();
     m_pIdentifyDlg.reset();
@@ -89,147 +74,144 @@ HWND CVeltrinView::GetFrameHwnd() const {
     return m_hWnd != nullptr ? GetAncestor(m_hWnd, GA_ROOT) : nullptr;
 }
 
-bool CVeltrinView::OnInitialUpdate() {
-    UpdateScrollBars();
-    if (m_serialPort.m_hComm != -1) {
-        return true;
-    }
-    std::vector<std::string> otherPorts;
-    for (const CPortChoice& port : m_otherPorts) {
-        otherPorts.push_back(port.strLabel);
-    }
-    const auto ask = [&otherPorts]() -> std::optional<CCommChoice> {
-        // A fresh dialog each time: every showing starts from "COM1" and "9600".
-        CCommSettingsDlg dlg(nullptr, otherPorts);
-        if (dlg.DoModal() != IDOK) {
-            return std::nullopt;
-        }
-        return CCommChoice{dlg.m_nPort, dlg.m_nBaudRate};
-    };
-    const auto show = [](const std::string& strText) {
-        ShowMessageBox(nullptr, strText); // the main window is not shown yet
-    };
-    return OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
-                           &m_nLineBitRate);
+HWND CVeltrinView::GetBoxOwner() const {
+    HWND hFrame = GetFrameHwnd();
+    return hFrame != nullptr && IsWindowVisible(hFrame) ? hFrame : nullptr;
 }
 
-void CVeltrinView::OnSendProgram() {
-    const std::string_view text = GetLoaderText();
-    const int nLength = GetLoaderSendLength(text);
-    if (nLength <= 0) {
-        return;
+bool CVeltrinView::OnInitialUpdate() {
+    UpdateScrollBars();
+    return OpenPortAtStart();
+}
+
+void CVeltrinView::OnCommand(int nId) {
+    switch (nId) {
+    case ID_SEND_PROGRAM:
+        OnSendProgram();
+        break;
+    case ID_RECEIVE_ROM:
+        OnReceiveRom();
+        break;
+    case ID_CHECK_LINK:
+        OnCheckLink();
+        break;
+    case ID_IDENTIFY_DUMP:
+        OnIdentifyDump();
+        break;
+    default:
+        break;
     }
-    m_serialPort.Send(text.data(), nLength);
+}
+
+void CVeltrinView::ShowMessageBox(const std::string& strText, MessageTone nTone) {
+    const UINT nIcon = nTone == MessageTone::Warning ? MB_ICONWARNING : 0;
+    MessageBoxW(GetBoxOwner(), ToWide(strText).c_str(), LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
+                MB_OK | nIcon);
+}
+
+DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswer nDefault) {
+    const UINT nDefaultButton = nDefault == DesktopAnswer::No ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
+    const int nAnswer = MessageBoxW(GetBoxOwner(), ToWide(strText).c_str(),
+                                    LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
+                                    MB_YESNO | MB_ICONQUESTION | nDefaultButton);
+    return nAnswer == IDYES ? DesktopAnswer::Yes : DesktopAnswer::No;
+}
+
+std::optional<CCommChoice>
+CVeltrinView::RunCommSettings(const std::vector<std::string>& otherPorts) {
+    CCommSettingsDlg dlg(nullptr, otherPorts); // the main window is not shown yet
+    if (dlg.DoModal() != IDOK) {
+        return std::nullopt;
+    }
+    return CCommChoice{dlg.m_nPort, dlg.m_nBaudRate};
+}
+
+std::optional<std::vector<RomFileType>> CVeltrinView::RunRomSelect() {
+    CRomSelectDlg dlg(GetFrameHwnd());
+    if (dlg.DoModal() != IDOK) {
+        return std::nullopt;
+    }
+    return dlg.m_selectedTypes;
+}
+
+void CVeltrinView::RunSendProgress(CSerialPort& port, int nTotalBytes) {
     CSendProgressDlg dlg(GetFrameHwnd());
-    dlg.m_pPort = &m_serialPort;
-    dlg.m_nTotalBytes = nLength;
+    dlg.m_pPort = &port;
+    dlg.m_nTotalBytes = nTotalBytes;
     dlg.DoModal();
 }
 
-void CVeltrinView::OnReceiveRom() {
-    if (IsProgressOpen()) {
-        return; // the command is disabled; a queued one may still arrive
-    }
-    CRomSelectDlg dlg(GetFrameHwnd());
-    if (dlg.DoModal() != IDOK) {
-        return;
-    }
-    if (m_fnReceiveGate && !m_fnReceiveGate(dlg.m_selectedTypes)) {
-        return;
-    }
-    ReceiveRom(dlg.m_selectedTypes);
+void CVeltrinView::OpenReceiveProgress() {
+    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_hWnd);
+    m_pProgressDlg->Create();
 }
 
-void CVeltrinView::StoreReceivedBlock() {
-    CTransferController::StoreReceivedBlock();
-    if (m_fnOnBlockStored) {
-        m_fnOnBlockStored();
+void CVeltrinView::UpdateReceiveProgress(int nBytes, int nTotalBytes) {
+    if (m_pProgressDlg) {
+        m_pProgressDlg->m_nTotalBytes = nTotalBytes;
+        m_pProgressDlg->SetProgress(nBytes);
     }
+}
+
+void CVeltrinView::CloseReceiveProgress() {
+    m_pProgressDlg.reset();
 }
 
 HWND CVeltrinView::GetProgressHwnd() const {
     return m_pProgressDlg ? m_pProgressDlg->GetSafeHwnd() : nullptr;
 }
 
-void CVeltrinView::StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver) {
-    m_pExchange = &exchange;
-    m_fnOnExchangeOver = std::move(fnOnOver);
-    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
-    exchange.Start(CLineExchange::Clock::now());
-    OnLineExchangeEvent();
-}
-
-void CVeltrinView::CancelLineExchange() {
-    if (m_pExchange != nullptr) {
-        m_pExchange->Cancel();
-        OnLineExchangeEvent();
-    }
-}
-
-void CVeltrinView::OnLineExchangeEvent() {
-    if (!m_pExchange->IsOver()) {
-        if (const auto delay = GetWakeDelay(*m_pExchange, CLineExchange::Clock::now())) {
-            SetTimer(m_hWnd, ID_EXCHANGE_TIMER, static_cast<UINT>(delay->count()), nullptr);
-        } else {
-            KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
-        }
-        return;
-    }
-    KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
-    m_pExchange = nullptr;
-    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
-    // The handler may start the next exchange or a receive.
-    std::exchange(m_fnOnExchangeOver, nullptr)();
-}
-
-void CVeltrinView::OnCheckLink() {
-    if (!IsCommandEnabled(ID_CHECK_LINK, *this, IsLineExchangeRunning())) {
-        return; // a queued command after the line was taken
-    }
-    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(m_hWnd, m_serialPort, m_linkCheckSettings);
+void CVeltrinView::OpenLinkCheck() {
+    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(m_hWnd);
     m_pLinkCheckDlg->Create();
-    StartLineExchange(m_pLinkCheckDlg->GetCheck(), [this] { OnLinkCheckOver(); });
+}
+
+void CVeltrinView::CloseLinkCheck() {
+    m_pLinkCheckDlg.reset();
 }
 
 HWND CVeltrinView::GetLinkCheckHwnd() const {
     return m_pLinkCheckDlg ? m_pLinkCheckDlg->GetSafeHwnd() : nullptr;
 }
 
-void CVeltrinView::OnLinkCheckOver() {
-    const std::unique_ptr<CLinkCheckDlg> pDlg = std::move(m_pLinkCheckDlg);
-    ShowWindow(pDlg->GetSafeHwnd(), SW_HIDE);
-    CLinkReportTextContext context;
-    context.nBaud = m_nLineBitRate;
-    context.dTimeoutSeconds = m_linkCheckSettings.dTimeoutSeconds;
-    context.strPortCause = m_serialPort.GetFailure().strText;
-    const std::string strText = FormatLinkReportText(pDlg->GetCheck().GetResult(), context);
-    if (!strText.empty()) {
-        ShowMessageBox(GetFrameHwnd(), strText);
-    }
-}
-
-void CVeltrinView::SetKnownRoms(CKnownRomTable table) {
+void CVeltrinView::OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) {
     m_pIdentifyDlg.reset();
-    m_knownRoms = std::move(table);
-}
-
-void CVeltrinView::OnIdentifyDump() {
-    if (!IsCommandEnabled(ID_IDENTIFY_DUMP, *this, IsLineExchangeRunning())) {
-        return; // the command is disabled; a queued one may still arrive
-    }
-    m_pIdentifyDlg.reset();
-    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(m_doc, m_knownRoms, GetFrameHwnd());
+    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(doc, table, GetFrameHwnd());
     m_pIdentifyDlg->ShowModeless();
+}
+
+void CVeltrinView::CloseIdentify() {
+    m_pIdentifyDlg.reset();
 }
 
 HWND CVeltrinView::GetIdentifyHwnd() const {
     return m_pIdentifyDlg ? m_pIdentifyDlg->GetSafeHwnd() : nullptr;
 }
 
-void CVeltrinView::OnTransferEnded(TransferEnd nEnd) {
-    if (nEnd == TransferEnd::Completed) {
-        OnIdentifyDump();
-    }
+void CVeltrinView::StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) {
+    const UINT_PTR nId = nTimer == DesktopTimer::Exchange ? ID_EXCHANGE_TIMER : ID_SILENCE_TIMER;
+    SetTimer(m_hWnd, nId, static_cast<UINT>(wait.count()), nullptr);
+}
+
+void CVeltrinView::StopTimer(DesktopTimer nTimer) {
+    KillTimer(m_hWnd, nTimer == DesktopTimer::Exchange ? ID_EXCHANGE_TIMER : ID_SILENCE_TIMER);
+}
+
+void CVeltrinView::UpdateCommands() {
+    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
+}
+
+void CVeltrinView::ShowStatus(const std::string&) {
+    // The frame reads GetStatusText, after a menu prompt too.
+    SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
+}
+
+void CVeltrinView::RedrawMap() {
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CVeltrinView::SoundBeep() {
+    MessageBeep(MB_OK);
 }
 
 void CVeltrinView::PostSerialReceived() {
@@ -238,69 +220,6 @@ void CVeltrinView::PostSerialReceived() {
 
 void CVeltrinView::PostSerialFailed() {
     PostMessageW(m_hWnd, WM_SERIAL_FAILED, 0, 0);
-}
-
-void CVeltrinView::ShowProgress(int) {
-    m_pIdentifyDlg.reset(); // it would speak of blocks the receive is about to change
-    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_hWnd);
-    m_pProgressDlg->Create();
-    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
-    m_silenceWatch.Start(m_clock());
-    ArmSilenceTimer();
-}
-
-void CVeltrinView::SetProgress(int, int nPercent) {
-    if (m_pProgressDlg) {
-        m_pProgressDlg->SetProgress(nPercent);
-    }
-}
-
-void CVeltrinView::HideProgress() {
-    m_pProgressDlg.reset();
-    SendMessageW(GetFrameHwnd(), WM_UPDATE_COMMANDS, 0, 0);
-    StopSilenceTimer();
-    if (m_silenceWatch.Stop()) {
-        SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
-    }
-}
-
-void CVeltrinView::ShowMessage(const std::string& strText) {
-    ShowMessageBox(GetFrameHwnd(), strText);
-}
-
-void CVeltrinView::Invalidate() {
-    InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void CVeltrinView::Beep() {
-    MessageBeep(MB_OK);
-}
-
-void CVeltrinView::OnSilenceTimer() {
-    if (m_silenceWatch.CheckHint(m_clock())) {
-        SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
-    }
-    ArmSilenceTimer();
-}
-
-void CVeltrinView::ArmSilenceTimer() {
-    const std::optional<CSilenceWatch::Clock::duration> wait =
-        m_silenceWatch.GetNextCheck(m_clock());
-    if (!wait) {
-        StopSilenceTimer();
-        return;
-    }
-    // Bytes that come meanwhile leave a running timer alone: when it fires
-    // early, it is armed again for the rest of the new silence.
-    if (!m_silenceTimerWait) {
-        m_silenceTimerWait = std::chrono::ceil<std::chrono::milliseconds>(*wait);
-        SetTimer(m_hWnd, ID_SILENCE_TIMER, static_cast<UINT>(m_silenceTimerWait->count()), nullptr);
-    }
-}
-
-void CVeltrinView::StopSilenceTimer() {
-    KillTimer(m_hWnd, ID_SILENCE_TIMER);
-    m_silenceTimerWait.reset();
 }
 
 LRESULT CALLBACK CVeltrinView::WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -314,41 +233,19 @@ LRESULT CALLBACK CVeltrinView::WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, L
 LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
     switch (nMsg) {
     case WM_SERIAL_RECEIVED:
-        if (m_pExchange != nullptr) {
-            m_pExchange->OnSerialReceived(CLineExchange::Clock::now());
-            OnLineExchangeEvent();
-            return 0;
-        }
-        if (m_silenceWatch.NoteBytes(m_clock())) {
-            SendMessageW(GetFrameHwnd(), WM_UPDATE_STATUS, 0, 0);
-            ArmSilenceTimer();
-        }
-        OnSerialReceived();
+        OnPortReceived();
         return 0;
     case WM_SERIAL_FAILED:
-        if (m_pExchange != nullptr) {
-            m_pExchange->OnSerialFailed();
-            OnLineExchangeEvent();
-        } else {
-            OnSerialFailed();
-        }
+        OnPortFailed();
         return 0;
     case WM_RECEIVE_CANCEL:
-        // A progress dialog's cancel: of the exchange that has the line, if one has it.
-        if (m_pExchange != nullptr) {
-            CancelLineExchange();
-        } else {
-            OnReceiveCancel();
-        }
+        OnCancelRequested();
         return 0;
     case WM_TIMER:
-        if (wParam == ID_EXCHANGE_TIMER && m_pExchange != nullptr) {
-            KillTimer(m_hWnd, ID_EXCHANGE_TIMER);
-            m_pExchange->OnTimer(CLineExchange::Clock::now());
-            OnLineExchangeEvent();
-        } else if (wParam == ID_SILENCE_TIMER) {
-            StopSilenceTimer(); // it fires once; OnSilenceTimer sets it again if due
-            OnSilenceTimer();
+        // Each timer fires once: the presenter starts it again when it is due.
+        if (wParam == ID_EXCHANGE_TIMER || wParam == ID_SILENCE_TIMER) {
+            KillTimer(m_hWnd, wParam);
+            OnTimer(wParam == ID_EXCHANGE_TIMER ? DesktopTimer::Exchange : DesktopTimer::Silence);
         }
         return 0;
     case WM_PAINT:
@@ -401,7 +298,7 @@ void CVeltrinView::OnDraw(HDC hDC) {
         for (int i = 0; i < GetAreaBlockCount(area); ++i) {
             const RomBlockCode code = MakeBlockCode(area, static_cast<std::uint8_t>(i));
             const CMapColour colour =
-                GetBlockMapColour(GetBlockMapState(m_doc, pendingBlocks, code));
+                GetBlockMapColour(GetBlockMapState(GetDocument(), pendingBlocks, code));
             const CMapRect cell = layout.GetCellRect(area, i);
             const RECT rc{cell.x, cell.y, cell.x + cell.cx, cell.y + cell.cy};
             HBRUSH hBrush = CreateSolidBrush(RGB(colour.r, colour.g, colour.b));

@@ -790,8 +790,8 @@ TEST(GuiWin32Test, CancelEndsTheLinkCheckWithoutAVerdict) {
         d.Check(CGuiDriver::WaitUntil([&] {
                     bool bHeader = false;
                     d.OnGuiThread([&] {
-                        CLinkCheckDlg* pDlg = pView->GetLinkCheckDlg();
-                        bHeader = pDlg != nullptr && pDlg->GetCheck().GetObservation().bHeader;
+                        const CLinkCheck* pCheck = pView->GetLinkCheck();
+                        bHeader = pCheck != nullptr && pCheck->GetObservation().bHeader;
                     });
                     return bHeader;
                 }),
