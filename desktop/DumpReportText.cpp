@@ -199,3 +199,11 @@ std::string StripButtonText(std::string strText) {
     }
     return strText;
 }
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string strText;
+    for (const std::string& strLine : lines) {
+        strText += (strText.empty() ? "" : "\n") + strLine;
+    }
+    return strText;
+}

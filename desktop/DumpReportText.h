@@ -19,6 +19,9 @@ std::vector<std::string> DescribeDumpReport(const CDumpReport& report);
 // The machine line alone: why a MAME set is not written when there is no one machine.
 std::string DescribeMachine(const CDumpReport& report);
 
+// The lines as one text for a message box, "\n" between them.
+std::string JoinLines(const std::vector<std::string>& lines);
+
 // The files written (set folders under dir), the file that could not be
 // written and why, and what the set lacks; a refusal as the report's machine line.
 std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,

@@ -20,14 +20,6 @@ std::filesystem::path AskFolderOfSystem(QWidget* pParent, const QString& strCapt
                             : std::filesystem::path(QFile::encodeName(strDir).toStdString());
 }
 
-QString JoinLines(const std::vector<std::string>& lines) {
-    QStringList texts;
-    for (const std::string& strLine : lines) {
-        texts.append(QString::fromStdString(strLine));
-    }
-    return texts.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, QWidget* pParent)
@@ -67,6 +59,7 @@ void CIdentifyDlg::OnWriteMameSet() {
     QMessageBox box(result.nOutcome == MameSetOutcome::Written ? QMessageBox::NoIcon
                                                                : QMessageBox::Warning,
                     QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
-                    JoinLines(DescribeMameSetResult(m_report, result, dir)), QMessageBox::Ok, this);
+                    QString::fromStdString(JoinLines(DescribeMameSetResult(m_report, result, dir))),
+                    QMessageBox::Ok, this);
     box.exec();
 }

@@ -33,14 +33,6 @@ std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCapt
     return dir;
 }
 
-std::wstring JoinLines(const std::vector<std::string>& lines) {
-    std::string strText;
-    for (const std::string& strLine : lines) {
-        strText += (strText.empty() ? "" : "\n") + strLine;
-    }
-    return ToWide(strText);
-}
-
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, HWND hParent)
@@ -109,6 +101,6 @@ void CIdentifyDlg::OnWriteMameSet() {
     }
     const CMameSetResult result = WriteMameSet(m_doc, m_table, m_report.identity, dir, {});
     const UINT nIcon = result.nOutcome == MameSetOutcome::Written ? 0 : MB_ICONWARNING;
-    MessageBoxW(m_hWnd, JoinLines(DescribeMameSetResult(m_report, result, dir)).c_str(),
+    MessageBoxW(m_hWnd, ToWide(JoinLines(DescribeMameSetResult(m_report, result, dir))).c_str(),
                 LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OK | nIcon);
 }

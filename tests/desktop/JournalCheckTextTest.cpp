@@ -16,7 +16,9 @@ TEST(JournalCheckTextTest, EachEndAndFaultIsWordedAsItHappened) {
     } cases[] = {
         {MachineCheckEnd::TargetAborted, {}, "", "相手のマシンが中止したでおさる"},
         {MachineCheckEnd::PortFailed, {}, "", "エラー：ポートが使えなくなったでおさる"},
-        {MachineCheckEnd::PortFailed, {}, "/dev/ttyUSB0: unplugged",
+        {MachineCheckEnd::PortFailed,
+         {},
+         "/dev/ttyUSB0: unplugged",
          "エラー：ポートが使えなくなったでおさる\n/dev/ttyUSB0: unplugged"},
         {MachineCheckEnd::Failed, BlockAnswerFault::NoAnswer, "",
          "応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる"},

@@ -12,6 +12,8 @@
 #include "rom/FolderLock.h"
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
+#include "serial/SerialSystem.h"
+#include "serial/StartPort.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -103,7 +105,8 @@ public:
         m_answers.pop_front();
         return nAnswer;
     }
-    std::optional<CCommChoice> RunCommSettings(const std::vector<std::string>& otherPorts) override {
+    std::optional<CCommChoice>
+    RunCommSettings(const std::vector<std::string>& otherPorts) override {
         m_settingsShown.push_back(otherPorts);
         if (m_settingsAnswers.empty()) {
             return std::nullopt;
@@ -245,8 +248,14 @@ TEST(ViewJournalStartTest, TheStartSaysWhatTheFolderHoldsAndAsksBeforeDroppingAn
         bool bFileLeftAlone; // at the end of the run too
     } cases[] = {
         {"no journal", [](const fs::path&, CFolderLock&) {}, {}, {}, "", false, true, false},
-        {"blocks kept", [](const fs::path& dir, CFolderLock&) { WriteKeptJournal(dir); }, {},
-         {HELD_PREFIX}, BLOCK_JOURNAL_NAME, true, true, true},
+        {"blocks kept",
+         [](const fs::path& dir, CFolderLock&) { WriteKeptJournal(dir); },
+         {},
+         {HELD_PREFIX},
+         BLOCK_JOURNAL_NAME,
+         true,
+         true,
+         true},
         {"torn last block",
          [](const fs::path& dir, CFolderLock&) {
              ByteVector bytes = EncodeBlockJournal(KeptBlocks());
@@ -260,10 +269,26 @@ TEST(ViewJournalStartTest, TheStartSaysWhatTheFolderHoldsAndAsksBeforeDroppingAn
          true,
          true,
          false},
-        {"damaged, No", [](const fs::path& dir, CFolderLock&) { WriteAll(dir / BLOCK_JOURNAL_NAME, {'N', 'O', 'T'}); },
-         DesktopAnswer::No, {}, BLOCK_JOURNAL_NAME, false, false, true},
-        {"damaged, Yes", [](const fs::path& dir, CFolderLock&) { WriteAll(dir / BLOCK_JOURNAL_NAME, {'N', 'O', 'T'}); },
-         DesktopAnswer::Yes, {}, BLOCK_JOURNAL_NAME, false, true, true},
+        {"damaged, No",
+         [](const fs::path& dir, CFolderLock&) {
+             WriteAll(dir / BLOCK_JOURNAL_NAME, {'N', 'O', 'T'});
+         },
+         DesktopAnswer::No,
+         {},
+         BLOCK_JOURNAL_NAME,
+         false,
+         false,
+         true},
+        {"damaged, Yes",
+         [](const fs::path& dir, CFolderLock&) {
+             WriteAll(dir / BLOCK_JOURNAL_NAME, {'N', 'O', 'T'});
+         },
+         DesktopAnswer::Yes,
+         {},
+         BLOCK_JOURNAL_NAME,
+         false,
+         true,
+         true},
         {"read-only",
          [](const fs::path& dir, CFolderLock&) {
              WriteKeptJournal(dir);
@@ -348,13 +373,30 @@ TEST(ViewJournalCheckTest, EachEndOfTheCheckIsSaidAndOnlyAMatchOrAYesReceives) {
         {"same machine", Machine::Same, {}, {}, false, true, true, 0},
         {"another machine, No", Machine::Other, DesktopAnswer::No, {}, true, false, true, 0},
         {"another machine, Yes", Machine::Other, DesktopAnswer::Yes, {}, true, true, false, 0},
-        {"no answer", Machine::Silent, {}, std::string(CHECK_FAILED_PREFIX) + NO_ANSWER_TEXT,
-         false, false, true, 0},
-        {"the machine aborts", Machine::Aborts, {},
-         std::string(CHECK_FAILED_PREFIX) + "相手のマシンが中止したでおさる", false, false, true, 0},
-        {"the port is lost", Machine::PortLost, {},
+        {"no answer",
+         Machine::Silent,
+         {},
+         std::string(CHECK_FAILED_PREFIX) + NO_ANSWER_TEXT,
+         false,
+         false,
+         true,
+         0},
+        {"the machine aborts",
+         Machine::Aborts,
+         {},
+         std::string(CHECK_FAILED_PREFIX) + "相手のマシンが中止したでおさる",
+         false,
+         false,
+         true,
+         0},
+        {"the port is lost",
+         Machine::PortLost,
+         {},
          std::string(CHECK_FAILED_PREFIX) + "エラー：ポートが使えなくなったでおさる\nunplugged",
-         false, false, true, 0},
+         false,
+         false,
+         true,
+         0},
         {"cancelled", Machine::UserCancels, {}, {}, false, false, true, 1},
     };
     for (const auto& c : cases) {
@@ -442,7 +484,8 @@ TEST_F(PresenterTest, EachBlockIsKeptOnTheDiskAsItArrives) {
     m_presenter.OnReceiveRom();
     const std::string strRequest = m_port.TakeSent();
     ASSERT_THAT(strRequest, StartsWith("ROM:"));
-    const RomBlockCode nCode = static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
+    const RomBlockCode nCode =
+        static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
     Arrive(BlockText(nCode));
 
     ASSERT_TRUE(m_presenter.IsProgressOpen()) << "the receive goes on";
@@ -451,8 +494,7 @@ TEST_F(PresenterTest, EachBlockIsKeptOnTheDiskAsItArrives) {
     EXPECT_EQ(kept.at(nCode), PatternBlock(nCode));
     ASSERT_FALSE(m_form.m_progress.empty());
     EXPECT_EQ(m_form.m_progress.back().first, ROM_BLOCK_SIZE);
-    EXPECT_EQ(m_form.m_progress.back().second,
-              GetFileBlockCount(RECEIVED_TYPE) * ROM_BLOCK_SIZE);
+    EXPECT_EQ(m_form.m_progress.back().second, GetFileBlockCount(RECEIVED_TYPE) * ROM_BLOCK_SIZE);
 }
 
 // Cancel at each stage ends that stage only: the blocks stay, the line is free again.
@@ -530,7 +572,8 @@ TEST_F(PresenterTest, TheNoAnswerHintComesWithSilenceAndGoesWithBytes) {
     EXPECT_EQ(m_presenter.GetStatusText(), NO_ANSWER_TEXT);
     EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::Silence)) << "only bytes end the hint";
 
-    const RomBlockCode nCode = static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
+    const RomBlockCode nCode =
+        static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
     Arrive(HeaderLine(nCode));
     EXPECT_EQ(m_form.m_strStatus, "");
     EXPECT_TRUE(m_form.m_timers.contains(DesktopTimer::Silence));
@@ -551,9 +594,19 @@ TEST(PresenterStartTest, ThePortIsAskedForUntilItOpensOrTheUserDeclines) {
         std::size_t nMessages;
     } cases[] = {
         {"the device given opens", "/dev/ttyTEST", {true}, {}, true, 0, 0},
-        {"the device given fails, the choice opens", "/dev/ttyTEST", {false, true},
-         {CCommChoice{1, 3}}, true, 1, 1},
-        {"asked again after a failure", "", {false, true}, {CCommChoice{}, CCommChoice{}}, true, 2,
+        {"the device given fails, the choice opens",
+         "/dev/ttyTEST",
+         {false, true},
+         {CCommChoice{1, 3}},
+         true,
+         1,
+         1},
+        {"asked again after a failure",
+         "",
+         {false, true},
+         {CCommChoice{}, CCommChoice{}},
+         true,
+         2,
          1},
         {"declined", "", {}, {std::nullopt}, false, 1, 0},
     };
@@ -580,6 +633,25 @@ TEST(PresenterStartTest, ThePortIsAskedForUntilItOpensOrTheUserDeclines) {
     }
 }
 
+// One rule in both forms: the four COM ports head the list under their
+// names, so only the other devices follow them, in the order found.
+TEST(PresenterStartTest, TheDevicesAfterTheFourComPortsAreAllTheOthers) {
+    std::vector<CSerialPortInfo> ports;
+    for (const int nPort : {5, 1, 4}) {
+        ports.push_back({});
+        ports.back().strDevice = GetComPortPath(nPort);
+    }
+    ports.push_back({});
+    ports.back().strDevice = "/dev/ttyUSB0";
+
+    std::vector<std::string> devices;
+    for (const CPortChoice& choice : ListOtherPorts(ports)) {
+        EXPECT_EQ(choice.strLabel, choice.strDevice);
+        devices.push_back(choice.strDevice);
+    }
+    EXPECT_THAT(devices, ElementsAre(GetComPortPath(5), "/dev/ttyUSB0"));
+}
+
 // The rows of every --known file reach the identification, beside the built-in ones.
 TEST_F(PresenterTest, TheRowsOfEveryKnownFileReachTheIdentification) {
     const auto writeTable = [this](const char* pszName, const char* pszMachine) {
@@ -591,8 +663,8 @@ TEST_F(PresenterTest, TheRowsOfEveryKnownFileReachTheIdentification) {
     };
     CKnownRomTable table;
     std::string strError;
-    ASSERT_TRUE(LoadKnownRoms({writeTable("one.tsv", "firstset"), writeTable("two.tsv", "secondset")},
-                              table, strError))
+    ASSERT_TRUE(LoadKnownRoms(
+        {writeTable("one.tsv", "firstset"), writeTable("two.tsv", "secondset")}, table, strError))
         << strError;
     m_presenter.SetKnownRoms(std::move(table));
     m_presenter.OnIdentifyDump();
