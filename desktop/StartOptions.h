@@ -19,8 +19,7 @@ struct CStartOptions {
 
 // The built-in table of known dumps with the rows of every --known file.
 // False, with strError ("--known: FILE: cause"), when one cannot be used.
-bool LoadStartKnownRoms(const CStartOptions& options, CKnownRomTable& table,
-                        std::string& strError);
+bool LoadStartKnownRoms(const CStartOptions& options, CKnownRomTable& table, std::string& strError);
 
 // Why the trace file may not be written: it would be the journal or an image
 // file of outDir, any of which may be chosen later. Empty when it may.

@@ -42,6 +42,25 @@ bool CVeltrinPresenter::IsCommandEnabled(int nId) const {
     return ::IsCommandEnabled(nId, *this, IsLineExchangeRunning());
 }
 
+void CVeltrinPresenter::OnCommand(int nId) {
+    switch (nId) {
+    case ID_SEND_PROGRAM:
+        OnSendProgram();
+        break;
+    case ID_RECEIVE_ROM:
+        OnReceiveRom();
+        break;
+    case ID_CHECK_LINK:
+        OnCheckLink();
+        break;
+    case ID_IDENTIFY_DUMP:
+        OnIdentifyDump();
+        break;
+    default:
+        break;
+    }
+}
+
 void CVeltrinPresenter::OnSendProgram() {
     if (!IsCommandEnabled(ID_SEND_PROGRAM)) {
         return;

@@ -47,8 +47,9 @@ public:
     // The commands that use the line or the blocks run exactly while the line
     // is free; every other command always.
     bool IsCommandEnabled(int nId) const;
-    // Each command checks IsCommandEnabled first: a key or a queued trigger
-    // may reach it after the line was taken.
+    // Runs command nId (the four above); each checks IsCommandEnabled
+    // first: a key or a queued trigger may reach it after the line was taken.
+    void OnCommand(int nId);
     void OnSendProgram();
     void OnReceiveRom();
     // The link check on the open line with a window to cancel it, then its verdict.

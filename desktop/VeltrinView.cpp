@@ -1,16 +1,10 @@
 #include "desktop/VeltrinView.h"
 
 #include "desktop/BlockMapLayout.h"
-#include "desktop/IdentifyDlg.h"
-#include "desktop/LinkCheckDlg.h"
-#include "desktop/ReceiveProgressDlg.h"
-#include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "res/ResourceFont.h"
 #include "res/StringTable.h"
-#include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
-#include "serial/CommSettingsDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +41,7 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
 }
 
 CVeltrinView::~CVeltrinView() {
+    CloseWindows();
     // The port's threads post to this view: they end before it goes.
     GetSerialPort().Close();
     GetSerialPort().m_hNotifyWnd = nullptr;
@@ -59,22 +54,7 @@ bool CVeltrinView::OnInitialUpdate() {
 
 void CVeltrinView::AddCommand(int nId, QAction* pAction) {
     m_commands.emplace_back(nId, pAction);
-    connect(pAction, &QAction::triggered, this, [this, nId] {
-        switch (nId) {
-        case ID_SEND_PROGRAM:
-            OnSendProgram();
-            break;
-        case ID_RECEIVE_ROM:
-            OnReceiveRom();
-            break;
-        case ID_IDENTIFY_DUMP:
-            OnIdentifyDump();
-            break;
-        case ID_CHECK_LINK:
-            OnCheckLink();
-            break;
-        }
-    });
+    connect(pAction, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
     OnUpdateTransferCommand();
 }
 
@@ -111,66 +91,12 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
     return box.exec() == QMessageBox::Yes ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
 
-std::optional<CCommChoice>
-CVeltrinView::RunCommSettings(const std::vector<std::string>& otherPorts) {
+QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPorts) {
     QStringList ports;
     for (const std::string& strLabel : otherPorts) {
         ports.append(QString::fromStdString(strLabel));
     }
-    CCommSettingsDlg dlg(nullptr, ports); // the main window is not shown yet
-    if (dlg.DoModal() != IDOK) {
-        return std::nullopt;
-    }
-    return CCommChoice{dlg.m_nPort, dlg.m_nBaudRate};
-}
-
-std::optional<std::vector<RomFileType>> CVeltrinView::RunRomSelect() {
-    CRomSelectDlg dlg(window());
-    if (dlg.DoModal() != IDOK) {
-        return std::nullopt;
-    }
-    return dlg.m_selectedTypes;
-}
-
-void CVeltrinView::RunSendProgress(CSerialPort& port, int nTotalBytes) {
-    CSendProgressDlg dlg(window());
-    dlg.m_pPort = &port;
-    dlg.m_nTotalBytes = nTotalBytes;
-    dlg.DoModal();
-}
-
-void CVeltrinView::OpenReceiveProgress() {
-    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(this);
-    m_pProgressDlg->show();
-}
-
-void CVeltrinView::UpdateReceiveProgress(int nBytes, int nTotalBytes) {
-    if (m_pProgressDlg) {
-        m_pProgressDlg->m_nTotalBytes = nTotalBytes;
-        m_pProgressDlg->SetProgress(nBytes);
-    }
-}
-
-void CVeltrinView::CloseReceiveProgress() {
-    m_pProgressDlg.reset();
-}
-
-void CVeltrinView::OpenLinkCheck() {
-    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(this);
-    m_pLinkCheckDlg->show();
-}
-
-void CVeltrinView::CloseLinkCheck() {
-    m_pLinkCheckDlg.reset();
-}
-
-void CVeltrinView::OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) {
-    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(doc, table, this);
-    m_pIdentifyDlg->ShowModeless();
-}
-
-void CVeltrinView::CloseIdentify() {
-    m_pIdentifyDlg.reset();
+    return ports;
 }
 
 QTimer& CVeltrinView::GetTimer(DesktopTimer nTimer) {

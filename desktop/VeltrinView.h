@@ -5,8 +5,14 @@
 // windows and boxes, and hands it the commands, the port's posted
 // notifications and its timers.
 
-#include "desktop/DesktopForm.h"
+#include "desktop/DesktopFormOf.h"
+#include "desktop/IdentifyDlg.h"
+#include "desktop/LinkCheckDlg.h"
+#include "desktop/ReceiveProgressDlg.h"
 #include "desktop/VeltrinPresenter.h"
+#include "loader/SendProgressDlg.h"
+#include "rom/RomSelectDlg.h"
+#include "serial/CommSettingsDlg.h"
 #include "serial/SerialPort.h"
 
 #include <QAbstractScrollArea>
@@ -16,9 +22,6 @@
 #include <memory>
 #include <string>
 
-class CIdentifyDlg;
-class CLinkCheckDlg;
-class CReceiveProgressDlg;
 class QAction;
 class QPainter;
 class QStatusBar;
@@ -31,10 +34,12 @@ inline const QEvent::Type WM_SERIAL_FAILED = static_cast<QEvent::Type>(QEvent::r
 inline const QEvent::Type WM_RECEIVE_CANCEL =
     static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class CVeltrinView : public QAbstractScrollArea,
-                     private CDesktopForm,
-                     public CVeltrinPresenter,
-                     private CSerialNotifyTarget {
+class CVeltrinView
+    : public QAbstractScrollArea,
+      public CDesktopFormOf<CVeltrinView, CCommSettingsDlg, CRomSelectDlg, CSendProgressDlg,
+                            CReceiveProgressDlg, CLinkCheckDlg, CIdentifyDlg>,
+      public CVeltrinPresenter,
+      private CSerialNotifyTarget {
     Q_OBJECT
 public:
     // The view opens and closes serialPort, which must outlive it.
@@ -52,10 +57,6 @@ public:
     // Enables each command as the presenter says.
     void OnUpdateTransferCommand();
 
-    // The windows while they show, else null.
-    CReceiveProgressDlg* GetProgressDlg() const { return m_pProgressDlg.get(); }
-    CLinkCheckDlg* GetLinkCheckDlg() const { return m_pLinkCheckDlg.get(); }
-    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
     // The timer of a receive's silence, run as the presenter asks.
     QTimer& GetSilenceTimer() { return m_silenceTimer; }
 
@@ -71,23 +72,29 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // The form's side of the presenter.
+    friend CDesktopFormOf; // its dialogs go where this form says
+    // Where the dialogs go: the modal ones and the identification over the
+    // main window, the progress and link check dialogs children of the view.
+    QWidget* GetDialogOwner() const { return window(); }
+    CVeltrinView* GetModelessParent() { return this; }
+    static QStringList ToDialogPorts(const std::vector<std::string>& otherPorts);
+    static void ShowModeless(CDialog& dlg) { dlg.show(); }
+
+    // The rest of the form's side of the presenter: QMessageBox boxes owned
+    // by the main window while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
-    std::optional<CCommChoice> RunCommSettings(const std::vector<std::string>& otherPorts) override;
-    std::optional<std::vector<RomFileType>> RunRomSelect() override;
-    void RunSendProgress(CSerialPort& port, int nTotalBytes) override;
-    void OpenReceiveProgress() override;
-    void UpdateReceiveProgress(int nBytes, int nTotalBytes) override;
-    void CloseReceiveProgress() override;
-    void OpenLinkCheck() override;
-    void CloseLinkCheck() override;
-    void OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) override;
-    void CloseIdentify() override;
+    QWidget* GetBoxParent() const;
+    // Single-shot QTimers of the view.
     void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
     void StopTimer(DesktopTimer nTimer) override;
+    QTimer& GetTimer(DesktopTimer nTimer);
+    // The QActions' enabled state.
     void UpdateCommands() override;
+    // The status bar's message, kept over a menu prompt, which clears it.
     void ShowStatus(const std::string& strText) override;
+    void OnStatusMessageChanged(const QString& strMessage);
+    QStatusBar* GetFrameStatusBar() const;
     void RedrawMap() override;
     void SoundBeep() override;
 
@@ -96,18 +103,9 @@ private:
     void PostSerialFailed() override;
 
     void AddCommand(int nId, QAction* pAction);
-    QTimer& GetTimer(DesktopTimer nTimer);
     void UpdateScrollBars();
-    // The owner of a box: the main window while it shows, else none.
-    QWidget* GetBoxParent() const;
-    // A prompt of a menu item clears the status bar: the status comes back after it.
-    void OnStatusMessageChanged(const QString& strMessage);
-    QStatusBar* GetFrameStatusBar() const;
 
     std::vector<std::pair<int, QAction*>> m_commands; // not owned
-    std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
-    std::unique_ptr<CLinkCheckDlg> m_pLinkCheckDlg;
-    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg;
     QTimer m_exchangeTimer;
     QTimer m_silenceTimer;
     QString m_strStatus; // the status shown at rest; empty: the idle text

@@ -1,15 +1,9 @@
 #include "desktop/VeltrinViewWin32.h"
 
 #include "desktop/BlockMapLayout.h"
-#include "desktop/IdentifyDlgWin32.h"
-#include "desktop/LinkCheckDlgWin32.h"
-#include "desktop/ReceiveProgressDlgWin32.h"
-#include "loader/SendProgressDlgWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
-#include "rom/RomSelectDlgWin32.h"
 #include "rom/VeltrinDoc.h"
-#include "serial/CommSettingsDlgWin32.h"
 #include "win32/WinText.h"
 
 #include <algorithm>
@@ -47,9 +41,7 @@ CVeltrinView::~CVeltrinView() {
     // The port's threads post to this view: they end before it goes.
     GetSerialPort().Close();
     GetSerialPort().m_hNotifyWnd = nullptr;
-    m_pProgressDlg.reset();
-    m_pLinkCheckDlg.reset();
-    m_pIdentifyDlg.reset();
+    CloseWindows();
     if (m_hWnd != nullptr) {
         SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hWnd);
@@ -84,25 +76,6 @@ bool CVeltrinView::OnInitialUpdate() {
     return OpenPortAtStart();
 }
 
-void CVeltrinView::OnCommand(int nId) {
-    switch (nId) {
-    case ID_SEND_PROGRAM:
-        OnSendProgram();
-        break;
-    case ID_RECEIVE_ROM:
-        OnReceiveRom();
-        break;
-    case ID_CHECK_LINK:
-        OnCheckLink();
-        break;
-    case ID_IDENTIFY_DUMP:
-        OnIdentifyDump();
-        break;
-    default:
-        break;
-    }
-}
-
 void CVeltrinView::ShowMessageBox(const std::string& strText, MessageTone nTone) {
     const UINT nIcon = nTone == MessageTone::Warning ? MB_ICONWARNING : 0;
     MessageBoxW(GetBoxOwner(), ToWide(strText).c_str(), LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
@@ -117,75 +90,16 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
     return nAnswer == IDYES ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
 
-std::optional<CCommChoice>
-CVeltrinView::RunCommSettings(const std::vector<std::string>& otherPorts) {
-    CCommSettingsDlg dlg(nullptr, otherPorts); // the main window is not shown yet
-    if (dlg.DoModal() != IDOK) {
-        return std::nullopt;
-    }
-    return CCommChoice{dlg.m_nPort, dlg.m_nBaudRate};
-}
-
-std::optional<std::vector<RomFileType>> CVeltrinView::RunRomSelect() {
-    CRomSelectDlg dlg(GetFrameHwnd());
-    if (dlg.DoModal() != IDOK) {
-        return std::nullopt;
-    }
-    return dlg.m_selectedTypes;
-}
-
-void CVeltrinView::RunSendProgress(CSerialPort& port, int nTotalBytes) {
-    CSendProgressDlg dlg(GetFrameHwnd());
-    dlg.m_pPort = &port;
-    dlg.m_nTotalBytes = nTotalBytes;
-    dlg.DoModal();
-}
-
-void CVeltrinView::OpenReceiveProgress() {
-    m_pProgressDlg = std::make_unique<CReceiveProgressDlg>(m_hWnd);
-    m_pProgressDlg->Create();
-}
-
-void CVeltrinView::UpdateReceiveProgress(int nBytes, int nTotalBytes) {
-    if (m_pProgressDlg) {
-        m_pProgressDlg->m_nTotalBytes = nTotalBytes;
-        m_pProgressDlg->SetProgress(nBytes);
-    }
-}
-
-void CVeltrinView::CloseReceiveProgress() {
-    m_pProgressDlg.reset();
-}
-
 HWND CVeltrinView::GetProgressHwnd() const {
-    return m_pProgressDlg ? m_pProgressDlg->GetSafeHwnd() : nullptr;
-}
-
-void CVeltrinView::OpenLinkCheck() {
-    m_pLinkCheckDlg = std::make_unique<CLinkCheckDlg>(m_hWnd);
-    m_pLinkCheckDlg->Create();
-}
-
-void CVeltrinView::CloseLinkCheck() {
-    m_pLinkCheckDlg.reset();
+    return GetProgressDlg() != nullptr ? GetProgressDlg()->GetSafeHwnd() : nullptr;
 }
 
 HWND CVeltrinView::GetLinkCheckHwnd() const {
-    return m_pLinkCheckDlg ? m_pLinkCheckDlg->GetSafeHwnd() : nullptr;
-}
-
-void CVeltrinView::OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) {
-    m_pIdentifyDlg.reset();
-    m_pIdentifyDlg = std::make_unique<CIdentifyDlg>(doc, table, GetFrameHwnd());
-    m_pIdentifyDlg->ShowModeless();
-}
-
-void CVeltrinView::CloseIdentify() {
-    m_pIdentifyDlg.reset();
+    return GetLinkCheckDlg() != nullptr ? GetLinkCheckDlg()->GetSafeHwnd() : nullptr;
 }
 
 HWND CVeltrinView::GetIdentifyHwnd() const {
-    return m_pIdentifyDlg ? m_pIdentifyDlg->GetSafeHwnd() : nullptr;
+    return GetIdentifyDlg() != nullptr ? GetIdentifyDlg()->GetSafeHwnd() : nullptr;
 }
 
 void CVeltrinView::StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) {

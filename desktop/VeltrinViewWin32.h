@@ -4,11 +4,17 @@
 // shows the presenter's windows and boxes, and hands it the commands, the
 // port's notifications (as window messages) and its WM_TIMERs.
 
-#include "desktop/DesktopForm.h"
-#include "desktop/VeltrinPresenter.h"
-#include "serial/SerialPort.h"
-
 #include "win32/Windows.h"
+
+#include "desktop/DesktopFormOf.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/LinkCheckDlgWin32.h"
+#include "desktop/ReceiveProgressDlgWin32.h"
+#include "desktop/VeltrinPresenter.h"
+#include "loader/SendProgressDlgWin32.h"
+#include "rom/RomSelectDlgWin32.h"
+#include "serial/CommSettingsDlgWin32.h"
+#include "serial/SerialPort.h"
 
 #include <memory>
 #include <string>
@@ -29,11 +35,11 @@ inline constexpr UINT WM_UPDATE_STATUS = WM_APP + 5;
 inline constexpr UINT_PTR ID_EXCHANGE_TIMER = 1;
 inline constexpr UINT_PTR ID_SILENCE_TIMER = 2;
 
-class CLinkCheckDlg;
-class CIdentifyDlg;
-class CReceiveProgressDlg;
-
-class CVeltrinView : private CDesktopForm, public CVeltrinPresenter, private CSerialNotifyTarget {
+class CVeltrinView
+    : public CDesktopFormOf<CVeltrinView, CCommSettingsDlg, CRomSelectDlg, CSendProgressDlg,
+                            CReceiveProgressDlg, CLinkCheckDlg, CIdentifyDlg>,
+      public CVeltrinPresenter,
+      private CSerialNotifyTarget {
 public:
     // The view opens and closes serialPort, which must outlive it.
     CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort);
@@ -46,36 +52,36 @@ public:
     // Opens the port as the presenter decides; false when the user declined,
     // and the application then ends.
     bool OnInitialUpdate();
-    // Runs command nId, when the presenter enables it.
-    void OnCommand(int nId);
 
     // The modeless windows while they show, else null.
     HWND GetProgressHwnd() const;
-    CLinkCheckDlg* GetLinkCheckDlg() const { return m_pLinkCheckDlg.get(); }
     HWND GetLinkCheckHwnd() const;
-    CIdentifyDlg* GetIdentifyDlg() const { return m_pIdentifyDlg.get(); }
     HWND GetIdentifyHwnd() const;
 
 private:
-    // The form's side of the presenter.
+    friend CDesktopFormOf; // its dialogs go where this form says
+    // Where the dialogs go: the modal ones and the identification owned by
+    // the frame, the progress and link check dialogs by the view's window,
+    // which they post to; the application's loop hands them their keys.
+    HWND GetDialogOwner() const { return GetFrameHwnd(); }
+    HWND GetModelessParent() const { return m_hWnd; }
+    static const std::vector<std::string>& ToDialogPorts(const std::vector<std::string>& ports) {
+        return ports;
+    }
+    static void ShowModeless(CDialog& dlg) { dlg.Create(); }
+
+    // The rest of the form's side of the presenter: MessageBoxW boxes owned
+    // by the frame while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
-    std::optional<CCommChoice> RunCommSettings(const std::vector<std::string>& otherPorts) override;
-    std::optional<std::vector<RomFileType>> RunRomSelect() override;
-    void RunSendProgress(CSerialPort& port, int nTotalBytes) override;
-    void OpenReceiveProgress() override;
-    void UpdateReceiveProgress(int nBytes, int nTotalBytes) override;
-    void CloseReceiveProgress() override;
-    void OpenLinkCheck() override;
-    void CloseLinkCheck() override;
-    void OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) override;
-    void CloseIdentify() override;
-    void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
-    void StopTimer(DesktopTimer nTimer) override;
-    void UpdateCommands() override;
-    void ShowStatus(const std::string& strText) override;
+    HWND GetBoxOwner() const;
     void RedrawMap() override;
     void SoundBeep() override;
+    // WM_UPDATE_COMMANDS and WM_UPDATE_STATUS sent to the frame, which asks
+    // the presenter.
+    void UpdateCommands() override;
+    void ShowStatus(const std::string& strText) override;
+    HWND GetFrameHwnd() const;
 
     // Run on the port's reader or writer thread: they only post.
     void PostSerialReceived() override;
@@ -83,20 +89,16 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
+    // ID_EXCHANGE_TIMER and ID_SILENCE_TIMER of the view's window, as WM_TIMER.
+    void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
+    void StopTimer(DesktopTimer nTimer) override;
     void OnPaint();
     void OnDraw(HDC hDC);
     void OnScroll(int nBar, int nRequest);
     void UpdateScrollBars();
-    HWND GetFrameHwnd() const;
-    // The owner of a box: the main window while it shows, else none (at
-    // start it is not shown yet, at the end it is gone).
-    HWND GetBoxOwner() const;
 
     HWND m_hWnd = nullptr;
     HFONT m_hMapFont = nullptr;
-    std::unique_ptr<CReceiveProgressDlg> m_pProgressDlg;
-    std::unique_ptr<CLinkCheckDlg> m_pLinkCheckDlg;
-    std::unique_ptr<CIdentifyDlg> m_pIdentifyDlg;
     int m_nScrollX = 0;
     int m_nScrollY = 0;
 };
