@@ -88,14 +88,11 @@ public:
     // The table of known dumps the identification reads; the built-in one by
     // default. An identification window open on the old table is closed.
     void SetKnownRoms(CKnownRomTable table);
-    const CKnownRomTable& GetKnownRoms() const { return m_knownRoms; }
 
     // The clock of a receive's silence and of the checks' waits; tests replace it.
     void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
         m_clock = std::move(clock);
     }
-    // Whether the status bar is to say that the running receive hears nothing.
-    bool IsNoAnswerHintShown() const { return m_silenceWatch.IsHintShown(); }
     // The wait the silence timer was started with, while it runs.
     std::optional<std::chrono::milliseconds> GetSilenceTimerWait() const {
         return m_silenceTimerWait;
