@@ -38,7 +38,8 @@ protected:
 private:
     TForm& Form() { return static_cast<TForm&>(*this); }
 
-    std::optional<CCommChoice> RunCommSettings(const std::vector<std::string>& otherPorts) override {
+    std::optional<CCommChoice>
+    RunCommSettings(const std::vector<std::string>& otherPorts) override {
         // Fresh each time: every showing starts from "COM1" and "9600". The
         // main window does not show yet.
         TCommSettingsDlg dlg(nullptr, TForm::ToDialogPorts(otherPorts));
@@ -62,8 +63,7 @@ private:
     }
 
     void OpenReceiveProgress() override {
-        m_pProgressDlg =
-            std::make_unique<TReceiveProgressDlg>(Form().GetModelessParent());
+        m_pProgressDlg = std::make_unique<TReceiveProgressDlg>(Form().GetModelessParent());
         TForm::ShowModeless(*m_pProgressDlg);
     }
     void UpdateReceiveProgress(int nBytes, int nTotalBytes) override {
@@ -82,8 +82,7 @@ private:
 
     void OpenIdentify(const CVeltrinDoc& doc, const CKnownRomTable& table) override {
         m_pIdentifyDlg.reset();
-        m_pIdentifyDlg =
-            std::make_unique<TIdentifyDlg>(doc, table, Form().GetDialogOwner());
+        m_pIdentifyDlg = std::make_unique<TIdentifyDlg>(doc, table, Form().GetDialogOwner());
         m_pIdentifyDlg->ShowModeless();
     }
     void CloseIdentify() override { m_pIdentifyDlg.reset(); }
