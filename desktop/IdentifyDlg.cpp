@@ -1,7 +1,6 @@
 #include "desktop/IdentifyDlg.h"
 
 #include "desktop/DumpReportText.h"
-#include "dump/MameSetWriter.h"
 #include "res/Resource.h"
 #include "res/ResourceFont.h"
 #include "res/StringTable.h"
@@ -23,7 +22,7 @@ std::filesystem::path AskFolderOfSystem(QWidget* pParent, const QString& strCapt
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, QWidget* pParent)
-    : CDialog(IDD_IDENTIFY, pParent), m_fnAskFolder(AskFolderOfSystem), m_doc(doc), m_table(table),
+    : CDialog(IDD_IDENTIFY, pParent), m_fnAskFolder(AskFolderOfSystem), m_content(doc, table),
       m_reportList(GetDlgItem<QListWidget>(IDC_REPORT_LIST)),
       m_writeMameButton(GetDlgItem<QPushButton>(IDC_WRITE_MAME)) {
     m_reportList->setFont(MakeResourceFont(REPORT_FACE, 9));
@@ -32,13 +31,12 @@ CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, 
 }
 
 bool CIdentifyDlg::OnInitDialog() {
-    m_report = MakeDumpReport(m_doc, m_table);
+    m_content.Identify();
     m_reportList->clear();
-    for (const std::string& strLine : DescribeDumpReport(m_report)) {
+    for (const std::string& strLine : m_content.GetLines()) {
         m_reportList->addItem(QString::fromStdString(strLine));
     }
-    // A set is written only for the one machine the dump names.
-    m_writeMameButton->setEnabled(m_report.machines.size() == 1);
+    m_writeMameButton->setEnabled(m_content.CanWriteMameSet());
     return CDialog::OnInitDialog();
 }
 
@@ -55,11 +53,9 @@ void CIdentifyDlg::OnWriteMameSet() {
     if (dir.empty()) {
         return;
     }
-    const CMameSetResult result = WriteMameSet(m_doc, m_table, m_report.identity, dir, {});
-    QMessageBox box(result.nOutcome == MameSetOutcome::Written ? QMessageBox::NoIcon
-                                                               : QMessageBox::Warning,
+    const CMameSetMessage message = m_content.WriteMameSet(dir);
+    QMessageBox box(message.bWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QString::fromUtf8(LoadResString(AFX_IDS_APP_TITLE)),
-                    QString::fromStdString(JoinLines(DescribeMameSetResult(m_report, result, dir))),
-                    QMessageBox::Ok, this);
+                    QString::fromStdString(message.strText), QMessageBox::Ok, this);
     box.exec();
 }

@@ -3,7 +3,7 @@
 // is, the machine, the warnings; and writes the MAME set of the one machine
 // into a folder the user chooses.
 
-#include "dump/DumpReport.h"
+#include "desktop/IdentifyContent.h"
 #include "res/Dialog.h"
 
 #include <filesystem>
@@ -23,7 +23,7 @@ public:
     // Identifies the blocks held and shows the window without waiting for it.
     void ShowModeless();
 
-    const CDumpReport& GetReport() const { return m_report; }
+    const CDumpReport& GetReport() const { return m_content.GetReport(); }
 
     // Asks for the folder the MAME set goes into, with the caption given;
     // empty when the user declines. The system's folder dialog by default.
@@ -34,9 +34,7 @@ protected:
     void OnWriteMameSet();
 
 private:
-    const CVeltrinDoc& m_doc;
-    const CKnownRomTable& m_table;
-    CDumpReport m_report;
+    CIdentifyContent m_content;
     QListWidget* m_reportList;
     QPushButton* m_writeMameButton;
 };

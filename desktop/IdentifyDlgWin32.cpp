@@ -1,7 +1,6 @@
 #include "desktop/IdentifyDlgWin32.h"
 
 #include "desktop/DumpReportText.h"
-#include "dump/MameSetWriter.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "win32/WinText.h"
@@ -36,7 +35,7 @@ std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCapt
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, HWND hParent)
-    : CDialog(IDD_IDENTIFY, hParent), m_fnAskFolder(AskFolderOfShell), m_doc(doc), m_table(table) {}
+    : CDialog(IDD_IDENTIFY, hParent), m_fnAskFolder(AskFolderOfShell), m_content(doc, table) {}
 
 CIdentifyDlg::~CIdentifyDlg() {
     if (m_hWnd != nullptr) {
@@ -66,9 +65,9 @@ BOOL CIdentifyDlg::OnInitDialog() {
     GetTextMetricsW(hDC, &metrics);
     m_hReportFont = CreateResourceFont(REPORT_FACE, metrics.tmHeight);
     SelectObject(hDC, m_hReportFont);
-    m_report = MakeDumpReport(m_doc, m_table);
+    m_content.Identify();
     int nWidest = 0;
-    for (const std::string& strLine : DescribeDumpReport(m_report)) {
+    for (const std::string& strLine : m_content.GetLines()) {
         const std::wstring strText = ToWide(strLine);
         SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strText.c_str()));
         SIZE size{};
@@ -80,8 +79,7 @@ BOOL CIdentifyDlg::OnInitDialog() {
     SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hReportFont), TRUE);
     // A line wider than the list scrolls sideways.
     SendMessageW(hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(nWidest + 8), 0);
-    // A set is written only for the one machine the dump names.
-    EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_report.machines.size() == 1);
+    EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_content.CanWriteMameSet());
     return TRUE;
 }
 
@@ -99,8 +97,7 @@ void CIdentifyDlg::OnWriteMameSet() {
     if (dir.empty()) {
         return;
     }
-    const CMameSetResult result = WriteMameSet(m_doc, m_table, m_report.identity, dir, {});
-    const UINT nIcon = result.nOutcome == MameSetOutcome::Written ? 0 : MB_ICONWARNING;
-    MessageBoxW(m_hWnd, ToWide(JoinLines(DescribeMameSetResult(m_report, result, dir))).c_str(),
-                LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OK | nIcon);
+    const CMameSetMessage message = m_content.WriteMameSet(dir);
+    MessageBoxW(m_hWnd, ToWide(message.strText).c_str(), LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
+                MB_OK | (message.bWarning ? MB_ICONWARNING : 0u));
 }

@@ -3,7 +3,7 @@
 // area its CRC32 and the known dump it is, the machine, the warnings; and
 // writes the MAME set of the one machine into a folder the user chooses.
 
-#include "dump/DumpReport.h"
+#include "desktop/IdentifyContent.h"
 #include "res/DialogWin32.h"
 
 #include <filesystem>
@@ -22,7 +22,7 @@ public:
     // Identifies the blocks held and shows the window without waiting for it.
     bool ShowModeless();
 
-    const CDumpReport& GetReport() const { return m_report; }
+    const CDumpReport& GetReport() const { return m_content.GetReport(); }
 
     // Asks for the folder the MAME set goes into, with the caption given;
     // empty when the user declines. The shell's folder dialog by default.
@@ -35,8 +35,6 @@ protected:
     void OnWriteMameSet();
 
 private:
-    const CVeltrinDoc& m_doc;
-    const CKnownRomTable& m_table;
-    CDumpReport m_report;
+    CIdentifyContent m_content;
     HFONT m_hReportFont = nullptr;
 };
