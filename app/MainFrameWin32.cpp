@@ -1,11 +1,12 @@
 #include "app/MainFrameWin32.h"
 
 #include "app/AboutDlgWin32.h"
+#include "desktop/TransferCommands.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "res/MainFrameResource.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
-#include "transfer/TransferCommands.h"
-#include "transfer/VeltrinViewWin32.h"
+#include "win32/WinText.h"
 
 #include <commctrl.h>
 
@@ -124,8 +125,8 @@ void CMainFrame::SetStatusText(const std::wstring& strText) {
 }
 
 std::wstring CMainFrame::GetIdleText() const {
-    const bool bNoAnswer = m_pView != nullptr && m_pView->IsNoAnswerHintShown();
-    return LoadResStringW(bNoAnswer ? IDS_NO_ANSWER : AFX_IDS_IDLEMESSAGE);
+    const std::string strStatus = m_pView != nullptr ? m_pView->GetStatusText() : std::string();
+    return strStatus.empty() ? LoadResStringW(AFX_IDS_IDLEMESSAGE) : ToWide(strStatus);
 }
 
 void CMainFrame::RecalcLayout() {
@@ -204,7 +205,7 @@ void CMainFrame::OnUpdateIndicators() {
 }
 
 bool CMainFrame::IsCommandEnabled(int nId) const {
-    return ::IsCommandEnabled(nId, *m_pView, m_pView->IsLineExchangeRunning());
+    return m_pView->IsCommandEnabled(nId);
 }
 
 void CMainFrame::OnUpdateCommands() {
@@ -225,21 +226,12 @@ void CMainFrame::ToggleBar(HWND hBar, int nId) {
 }
 
 void CMainFrame::OnCommand(int nId) {
-    if (!IsCommandEnabled(nId)) {
-        return; // a disabled command reached by a key or a queued message
-    }
     switch (nId) {
     case ID_SEND_PROGRAM:
-        m_pView->OnSendProgram();
-        break;
     case ID_RECEIVE_ROM:
-        m_pView->OnReceiveRom();
-        break;
     case ID_CHECK_LINK:
-        m_pView->OnCheckLink();
-        break;
     case ID_IDENTIFY_DUMP:
-        m_pView->OnIdentifyDump();
+        m_pView->OnCommand(nId); // it refuses a command that is disabled
         break;
     case ID_APP_ABOUT: {
         CAboutDlg dlg(m_hWnd);

@@ -2,8 +2,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
-#include "dump/KnownRomFiles.h"
-#include "dump/TraceTarget.h"
+#include "desktop/StartOptions.h"
+#include "desktop/VeltrinView.h"
+#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "res/QtTranslation.h"
 #include "res/Resource.h"
@@ -11,24 +12,18 @@
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
-#include "serial/SerialSystem.h"
+#include "serial/StartPort.h"
 #include "sim/target/VirtualTarget.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
-#include "transfer/VeltrinView.h"
-#include "transfer/ViewJournal.h"
 
 #include "VeltrinVersion.h"
 
 #include <QAction>
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <cstdio>
 #include <filesystem>
-#include <numeric>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,22 +33,6 @@ namespace {
 // cannot be used, a --trace file that cannot be written among it.
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-
-// The serial devices present other than COM1 ... COM4, which the list
-// already offers under those names.
-std::vector<CPortChoice> ListOtherPorts() {
-    std::set<std::string> comPorts;
-    for (int nPort = 1; nPort <= 4; ++nPort) {
-        comPorts.insert(GetComPortPath(nPort));
-    }
-    std::vector<CPortChoice> ports;
-    for (const CSerialPortInfo& info : ListSerialPorts()) {
-        if (!comPorts.contains(info.strDevice)) {
-            ports.push_back({info.strDevice, info.strDevice});
-        }
-    }
-    return ports;
-}
 
 } // namespace
 
@@ -144,24 +123,30 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     }
     InstallQtTranslation(GetResLanguage());
 
-    std::vector<std::filesystem::path> knownFiles;
+    CStartOptions options;
+    options.strDevice = parser.value(deviceOption).toStdString();
+    options.strTraceFile = parser.value(traceOption).toStdString();
     for (const QString& strFile : parser.values(knownOption)) {
-        knownFiles.emplace_back(QFile::encodeName(strFile).toStdString());
+        options.knownFiles.push_back(strFile.toStdString());
     }
+    options.bSimulate = parser.isSet(simulateOption);
     CKnownRomTable knownRoms;
-    std::string strKnownError;
-    if (!LoadKnownRoms(knownFiles, knownRoms, strKnownError)) {
-        std::fprintf(stderr, "veltrin: --known: %s\n", strKnownError.c_str());
+    std::string strError;
+    if (!LoadStartKnownRoms(options, knownRoms, strError)) {
+        std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
         m_nExitCode = EXIT_USAGE;
         return false;
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
-    if (parser.isSet(traceOption) && !CheckTraceTarget(parser.value(traceOption))) {
+    strError = CheckTraceTarget(options, m_pDocument->GetOutputDirectory());
+    if (!strError.empty()) {
+        std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
+        m_nExitCode = EXIT_USAGE;
         return false;
     }
-    std::vector<CPortChoice> otherPorts = ListOtherPorts();
-    if (parser.isSet(simulateOption)) {
+    std::vector<CPortChoice> otherPorts = ListOtherPorts(ListSerialPorts());
+    if (options.bSimulate) {
         if (!StartVirtualTarget()) {
             return false;
         }
@@ -182,16 +167,14 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));
-    if (parser.isSet(deviceOption)) {
-        m_pView->SetStartDevice(parser.value(deviceOption).toStdString());
-    }
+    m_pView->SetStartDevice(options.strDevice);
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {
         return false;
     }
     // Only now: a device that was refused must not have emptied the trace file.
-    if (parser.isSet(traceOption) && !OpenTrace(parser.value(traceOption))) {
+    if (!options.strTraceFile.empty() && !OpenTrace(options.strTraceFile)) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
@@ -220,26 +203,10 @@ bool CVeltrinApp::StartVirtualTarget() {
     return true;
 }
 
-bool CVeltrinApp::CheckTraceTarget(const QString& strFile) {
-    // Any image file may be chosen later, so none of them may be the trace.
-    std::vector<RomFileType> allTypes(ROM_FILE_TYPE_COUNT);
-    std::iota(allTypes.begin(), allTypes.end(), RomFileType{0});
-    const std::optional<CTraceClash> clash = FindTraceClash(
-        PathFromUtf8(strFile.toStdString()), m_pDocument->GetOutputDirectory(), allTypes);
-    if (!clash) {
-        return true;
-    }
-    const std::string strWhat = DescribeTraceClash(*clash, "this folder");
-    std::fprintf(stderr, "veltrin: --trace %s is %s; choose another name\n", qPrintable(strFile),
-                 strWhat.c_str());
-    m_nExitCode = EXIT_USAGE;
-    return false;
-}
-
-bool CVeltrinApp::OpenTrace(const QString& strFile) {
+bool CVeltrinApp::OpenTrace(const std::string& strFile) {
     m_pTrace = std::make_unique<CLineTraceWriter>();
     std::string strError;
-    if (!m_pTrace->Open(PathFromUtf8(strFile.toStdString()), strError)) {
+    if (!m_pTrace->Open(PathFromUtf8(strFile), strError)) {
         std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
         m_nExitCode = EXIT_USAGE;
         return false;

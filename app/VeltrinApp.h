@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 class CLineTraceWriter;
 class CMainFrame;
@@ -40,12 +41,9 @@ public:
 private:
     // Starts the virtual PC-8801; false, told on the standard error, when it cannot.
     bool StartVirtualTarget();
-    // A trace must not empty the folder's journal or an image file: false,
-    // told on the standard error, when it would.
-    bool CheckTraceTarget(const QString& strFile);
     // Opens the trace file and has the port write to it; false, told on the
     // standard error, when it cannot.
-    bool OpenTrace(const QString& strFile);
+    bool OpenTrace(const std::string& strFile);
 
     std::unique_ptr<CVeltrinDoc> m_pDocument;
     std::unique_ptr<CVirtualTarget> m_pTarget;  // with --simulate: the virtual PC-8801

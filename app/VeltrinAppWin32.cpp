@@ -1,23 +1,22 @@
 #include "app/VeltrinAppWin32.h"
 
 #include "app/MainFrameWin32.h"
-#include "dump/KnownRomFiles.h"
-#include "dump/TraceTarget.h"
+#include "desktop/StartOptions.h"
+#include "desktop/VeltrinViewWin32.h"
+#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPortList.h"
+#include "serial/StartPort.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
-#include "transfer/VeltrinViewWin32.h"
-#include "transfer/ViewJournalWin32.h"
 #include "win32/WinText.h"
 
 #include "VeltrinVersion.h"
 
 #include <commctrl.h>
 
-#include <numeric>
 #include <optional>
 
 namespace {
@@ -60,12 +59,9 @@ void Tell(DWORD nStream, const std::string& strText) {
                     MB_OK | (nStream == STD_ERROR_HANDLE ? MB_ICONERROR : MB_ICONINFORMATION)));
 }
 
-struct COptions {
-    std::string strDevice;
-    std::string strTraceFile;
-    std::vector<std::string> knownFiles;
+// The command line's options; the help and the version are asked instead of a start.
+struct COptions : CStartOptions {
     std::optional<UiLanguage> language;
-    bool bSimulate = false;
     bool bHelp = false;
     bool bVersion = false;
 };
@@ -120,38 +116,6 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
     return options;
 }
 
-// The serial devices present other than COM1 ... COM4, which the list
-// already offers under those names.
-std::vector<CPortChoice> ListOtherPorts() {
-    std::vector<CPortChoice> ports;
-    for (const CSerialPortInfo& info : ListSerialPorts()) {
-        bool bListed = false;
-        for (int nPort = 1; nPort <= COM_PORT_COUNT; ++nPort) {
-            bListed = bListed || info.strDevice == "COM" + std::to_string(nPort);
-        }
-        if (!bListed) {
-            ports.push_back({info.strDevice, info.strDevice});
-        }
-    }
-    return ports;
-}
-
-// Whether the trace may be opened: it must not be the folder's journal or an
-// image file; any of them may be chosen later. Tells why not.
-bool CheckTraceTarget(const std::string& strFile, const std::filesystem::path& outDir) {
-    std::vector<RomFileType> allTypes(ROM_FILE_TYPE_COUNT);
-    std::iota(allTypes.begin(), allTypes.end(), RomFileType{0});
-    const std::optional<CTraceClash> clash =
-        FindTraceClash(PathFromUtf8(strFile), outDir, allTypes);
-    if (!clash) {
-        return true;
-    }
-    Tell(STD_ERROR_HANDLE, "veltrin: --trace " + strFile + " is " +
-                               DescribeTraceClash(*clash, "this folder") +
-                               "; choose another name\n");
-    return false;
-}
-
 } // namespace
 
 CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
@@ -193,21 +157,18 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
 
-    std::vector<std::filesystem::path> knownFiles;
-    for (const std::string& strFile : options->knownFiles) {
-        knownFiles.push_back(PathFromUtf8(strFile));
-    }
     CKnownRomTable knownRoms;
-    std::string strKnownError;
-    if (!LoadKnownRoms(knownFiles, knownRoms, strKnownError)) {
-        Tell(STD_ERROR_HANDLE, "veltrin: --known: " + strKnownError + "\n");
+    std::string strError;
+    if (!LoadStartKnownRoms(*options, knownRoms, strError)) {
+        Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
         m_nExitCode = EXIT_USAGE;
         return false;
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
-    if (!options->strTraceFile.empty() &&
-        !CheckTraceTarget(options->strTraceFile, m_pDocument->GetOutputDirectory())) {
+    strError = CheckTraceTarget(*options, m_pDocument->GetOutputDirectory());
+    if (!strError.empty()) {
+        Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
         m_nExitCode = EXIT_USAGE;
         return false;
     }
@@ -225,7 +186,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         m_nExitCode = EXIT_FAILED;
         return false;
     }
-    m_pView->SetOtherPorts(ListOtherPorts());
+    m_pView->SetOtherPorts(ListOtherPorts(ListSerialPorts()));
     m_pView->SetStartDevice(options->strDevice);
 
     // The user who declines to choose a port has ended the application.
@@ -238,7 +199,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView, m_pMainWnd->GetStatusBar());
+    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
     m_pJournal->Open();
     ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
     UpdateWindow(m_pMainWnd->GetSafeHwnd());
@@ -274,10 +235,6 @@ int CVeltrinApp::Run() {
         // So does the modeless identification window.
         HWND hIdentify = m_pView->GetIdentifyHwnd();
         if (hIdentify != nullptr && IsDialogMessageW(hIdentify, &msg)) {
-            continue;
-        }
-        HWND hCheckProgress = m_pJournal->GetProgressHwnd();
-        if (hCheckProgress != nullptr && IsDialogMessageW(hCheckProgress, &msg)) {
             continue;
         }
         if (TranslateAcceleratorW(m_pMainWnd->GetSafeHwnd(), m_pMainWnd->GetAccelerators(), &msg)) {

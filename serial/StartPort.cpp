@@ -4,9 +4,11 @@
 #include "res/StringTable.h"
 #include "serial/Pc88Line.h"
 #include "serial/SerialLine.h"
+#include "serial/SerialSystem.h"
 
 #include <cstdlib>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -76,4 +78,18 @@ bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
         }
         show(GetPortFailureMessage(port));
     }
+}
+
+std::vector<CPortChoice> ListOtherPorts(const std::vector<CSerialPortInfo>& ports) {
+    std::set<std::string> comPorts;
+    for (int nPort = 1; nPort <= COM_PORT_COUNT; ++nPort) {
+        comPorts.insert(GetComPortPath(nPort));
+    }
+    std::vector<CPortChoice> others;
+    for (const CSerialPortInfo& info : ports) {
+        if (!comPorts.contains(info.strDevice)) {
+            others.push_back({info.strDevice, info.strDevice});
+        }
+    }
+    return others;
 }

@@ -5,6 +5,7 @@
 // declines. The forms supply the dialog and the message box.
 
 #include "serial/SerialPort.h"
+#include "serial/SerialPortList.h"
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,10 @@ struct CCommChoice {
     int nPort = 0;     // "COM1"
     int nBaudRate = 3; // "9600"
 };
+
+// The devices of ports other than COM1 ... COM4, which the list already
+// offers under those names, in the order given.
+std::vector<CPortChoice> ListOtherPorts(const std::vector<CSerialPortInfo>& ports);
 
 // Shows the settings dialog; nothing when the user cancels.
 using AskCommSettings = std::function<std::optional<CCommChoice>()>;

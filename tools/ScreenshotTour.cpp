@@ -15,8 +15,10 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
-#include "dump/IdentifyDlg.h"
-#include "dump/LinkCheckDlg.h"
+#include "desktop/IdentifyDlg.h"
+#include "desktop/LinkCheckDlg.h"
+#include "desktop/ReceiveProgressDlg.h"
+#include "desktop/VeltrinView.h"
 #include "loader/SendProgressDlg.h"
 #include "res/DesktopLanguage.h"
 #include "res/Resource.h"
@@ -27,8 +29,6 @@
 #include "tests/app/ModalDriver.h"
 #include "tests/support/MachineTable.h"
 #include "tests/support/ScriptedSerialPort.h"
-#include "transfer/ReceiveProgressDlg.h"
-#include "transfer/VeltrinView.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,7 +8,8 @@
 
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/IdentifyDlgWin32.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "dump/LinkCheck.h"
 #include "res/DesktopLanguage.h"
 #include "res/DialogTemplate.h"
@@ -21,7 +22,6 @@
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/windows/GuiDriverWin32.h"
-#include "transfer/VeltrinViewWin32.h"
 #include "win32/WinText.h"
 
 #include <commctrl.h>

@@ -6,6 +6,7 @@
 #include "ModalDriver.h"
 #include "app/MainFrame.h"
 #include "app/VeltrinApp.h"
+#include "desktop/VeltrinView.h"
 #include "loader/LoaderProgram.h"
 #include "res/QtTranslation.h"
 #include "res/Resource.h"
@@ -16,7 +17,6 @@
 #include "tests/support/TempDir.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TransferController.h"
-#include "transfer/VeltrinView.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 #include "res/DialogTemplate.h"
 #include "ViewRig.h"
 #include "app/AboutDlg.h"
-#include "dump/IdentifyDlg.h"
-#include "dump/LinkCheckDlg.h"
+#include "desktop/IdentifyDlg.h"
+#include "desktop/LinkCheckDlg.h"
+#include "desktop/ReceiveProgressDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "serial/CommSettingsDlg.h"
-#include "transfer/ReceiveProgressDlg.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -42,7 +42,7 @@ std::unique_ptr<CDialog> MakeDialog(int nId, CViewRig& rig) {
         return std::make_unique<CIdentifyDlg>(rig.m_view.GetDocument(), s_table, nullptr);
     }
     case IDD_LINK_CHECK:
-        return std::make_unique<CLinkCheckDlg>(&rig.m_view, rig.m_port, CLinkCheckSettings{});
+        return std::make_unique<CLinkCheckDlg>(&rig.m_view);
     }
     return nullptr;
 }

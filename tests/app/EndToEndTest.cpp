@@ -3,6 +3,7 @@
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
+#include "desktop/VeltrinView.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
@@ -10,7 +11,6 @@
 #include "sim/target/VirtualTarget.h"
 #include "tests/support/IndependentImage.h"
 #include "tests/support/TempDir.h"
-#include "transfer/VeltrinView.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // and by its command, its lines for a dump of the known machine and for bad
 // dumps, and the MAME set written into the folder the user chooses.
 
-#include "dump/IdentifyDlg.h"
+#include "desktop/IdentifyDlg.h"
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "ViewRig.h"

@@ -5,7 +5,7 @@
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "ViewRig.h"
-#include "dump/LinkCheckDlg.h"
+#include "desktop/LinkCheckDlg.h"
 #include "res/Resource.h"
 #include "serial/CommSettingsDlg.h"
 #include "tests/support/LinkCheckCases.h"
@@ -128,7 +128,7 @@ private slots:
 
         commands.m_check.trigger();
         rig.m_port.Arrive(HeaderLine(0));
-        QTRY_VERIFY(rig.m_view.GetLinkCheckDlg()->GetCheck().GetObservation().bHeader);
+        QTRY_VERIFY(rig.m_view.GetLinkCheck()->GetObservation().bHeader);
         QTest::mouseClick(rig.m_view.GetLinkCheckDlg()->GetDlgItem(IDCANCEL), Qt::LeftButton);
         QTRY_VERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
         QCOMPARE(rig.m_port.TakeSent(), "ROM:0000\r\nABORT\r\n");

@@ -4,13 +4,13 @@
 // and the silence timer is made to fire at once where the test says.
 
 #include "app/MainFrame.h"
+#include "desktop/ReceiveProgressDlg.h"
+#include "desktop/VeltrinView.h"
 #include "res/Resource.h"
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
-#include "transfer/ReceiveProgressDlg.h"
-#include "transfer/VeltrinView.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>

@@ -3,12 +3,12 @@
 
 #include "ModalDriver.h"
 #include "ViewRig.h"
+#include "desktop/ReceiveProgressDlg.h"
 #include "loader/SendProgressDlg.h"
 #include "res/Resource.h"
 #include "serial/SerialFlags.h"
 #include "serial/SerialPort.h"
 #include "tests/serial/ScriptedSerialDevice.h"
-#include "transfer/ReceiveProgressDlg.h"
 
 #include <QProgressBar>
 #include <QPushButton>

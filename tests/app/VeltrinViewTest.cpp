@@ -2,9 +2,9 @@
 // minimum sizes, labels, and the colour of each cell.
 
 #include "ViewRig.h"
+#include "desktop/ReceiveProgressDlg.h"
 #include "res/Resource.h"
 #include "tests/support/ProtocolText.h"
-#include "transfer/ReceiveProgressDlg.h"
 
 #include <QImage>
 #include <QPainter>

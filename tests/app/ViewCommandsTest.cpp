@@ -5,6 +5,7 @@
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "ViewRig.h"
+#include "desktop/ReceiveProgressDlg.h"
 #include "dump/LinkCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
@@ -12,7 +13,6 @@
 #include "serial/SerialLine.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/TransferFailureCases.h"
-#include "transfer/ReceiveProgressDlg.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,9 +3,11 @@
 // its kept blocks, another machine's blocks are refused before they are
 // used, and a damaged journal is said and left alone unless the user agrees.
 
-#include "transfer/ViewJournal.h"
+#include "desktop/ViewJournal.h"
 #include "ModalDriver.h"
 #include "ViewRig.h"
+#include "desktop/ReceiveProgressDlg.h"
+#include "desktop/VeltrinView.h"
 #include "res/Resource.h"
 #include "rom/BlockJournal.h"
 #include "rom/RomSelectDlg.h"
@@ -15,8 +17,6 @@
 #include "tests/support/IndependentImage.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/TempDir.h"
-#include "transfer/ReceiveProgressDlg.h"
-#include "transfer/VeltrinView.h"
 
 #include <QAbstractButton>
 #include <QListWidget>

@@ -2,10 +2,10 @@
 // A view over a scripted port and a document that writes into a fresh
 // directory.
 
+#include "desktop/VeltrinView.h"
 #include "rom/VeltrinDoc.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
-#include "transfer/VeltrinView.h"
 
 struct CViewRig {
     CViewRig() { m_doc.SetOutputDirectory(m_dir.Path()); }

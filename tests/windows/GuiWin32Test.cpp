@@ -7,8 +7,9 @@
 #include "GuiDriverWin32.h"
 #include "app/MainFrameWin32.h"
 #include "app/VeltrinAppWin32.h"
-#include "dump/IdentifyDlgWin32.h"
-#include "dump/LinkCheckDlgWin32.h"
+#include "desktop/IdentifyDlgWin32.h"
+#include "desktop/LinkCheckDlgWin32.h"
+#include "desktop/VeltrinViewWin32.h"
 #include "dump/MachineCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/ResLanguage.h"
@@ -26,7 +27,6 @@
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TransferFailureCases.h"
-#include "transfer/VeltrinViewWin32.h"
 
 #include <commctrl.h>
 #include <gmock/gmock.h>
@@ -966,8 +966,8 @@ TEST(GuiWin32Test, CancelEndsTheLinkCheckWithoutAVerdict) {
         d.Check(CGuiDriver::WaitUntil([&] {
                     bool bHeader = false;
                     d.OnGuiThread([&] {
-                        CLinkCheckDlg* pDlg = pView->GetLinkCheckDlg();
-                        bHeader = pDlg != nullptr && pDlg->GetCheck().GetObservation().bHeader;
+                        const CLinkCheck* pCheck = pView->GetLinkCheck();
+                        bHeader = pCheck != nullptr && pCheck->GetObservation().bHeader;
                     });
                     return bHeader;
                 }),

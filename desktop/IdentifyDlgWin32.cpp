@@ -1,0 +1,103 @@
+#include "desktop/IdentifyDlgWin32.h"
+
+#include "desktop/DumpReportText.h"
+#include "res/Resource.h"
+#include "res/ResourceWin32.h"
+#include "win32/WinText.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+namespace {
+
+std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCaption) {
+    // The shell's dialog wants COM in this thread, in a single-threaded apartment.
+    const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    BROWSEINFOW info{};
+    info.hwndOwner = hParent;
+    info.lpszTitle = strCaption.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    std::filesystem::path dir;
+    if (PIDLIST_ABSOLUTE pItems = SHBrowseForFolderW(&info)) {
+        wchar_t szPath[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(pItems, szPath)) {
+            dir = szPath;
+        }
+        CoTaskMemFree(pItems);
+    }
+    if (SUCCEEDED(hrCom)) {
+        CoUninitialize();
+    }
+    return dir;
+}
+
+} // namespace
+
+CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, HWND hParent)
+    : CDialog(IDD_IDENTIFY, hParent), m_fnAskFolder(AskFolderOfShell), m_content(doc, table) {}
+
+CIdentifyDlg::~CIdentifyDlg() {
+    if (m_hWnd != nullptr) {
+        DestroyWindow(m_hWnd); // before its font goes
+    }
+    if (m_hReportFont != nullptr) {
+        DeleteObject(m_hReportFont);
+    }
+}
+
+bool CIdentifyDlg::ShowModeless() {
+    if (!Create()) {
+        return false;
+    }
+    SetForegroundWindow(m_hWnd);
+    return true;
+}
+
+BOOL CIdentifyDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    HWND hList = GetDlgItem(IDC_REPORT_LIST);
+    // The fixed-pitch face at the height of the dialog's own.
+    HDC hDC = GetDC(m_hWnd);
+    HGDIOBJ hOldFont =
+        SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(hDC, &metrics);
+    m_hReportFont = CreateResourceFont(REPORT_FACE, metrics.tmHeight);
+    SelectObject(hDC, m_hReportFont);
+    m_content.Identify();
+    int nWidest = 0;
+    for (const std::string& strLine : m_content.GetLines()) {
+        const std::wstring strText = ToWide(strLine);
+        SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strText.c_str()));
+        SIZE size{};
+        GetTextExtentPoint32W(hDC, strText.c_str(), static_cast<int>(strText.size()), &size);
+        nWidest = std::max(nWidest, static_cast<int>(size.cx));
+    }
+    SelectObject(hDC, hOldFont);
+    ReleaseDC(m_hWnd, hDC);
+    SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hReportFont), TRUE);
+    // A line wider than the list scrolls sideways.
+    SendMessageW(hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(nWidest + 8), 0);
+    EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_content.CanWriteMameSet());
+    return TRUE;
+}
+
+void CIdentifyDlg::OnCommand(int nId, int nCode) {
+    if (nId == IDC_WRITE_MAME && nCode == BN_CLICKED) {
+        OnWriteMameSet();
+    }
+}
+
+void CIdentifyDlg::OnWriteMameSet() {
+    wchar_t szButton[128] = {};
+    GetWindowTextW(GetDlgItem(IDC_WRITE_MAME), szButton, 128);
+    const std::filesystem::path dir =
+        m_fnAskFolder(m_hWnd, ToWide(StripButtonText(ToUtf8(szButton))));
+    if (dir.empty()) {
+        return;
+    }
+    const CMameSetMessage message = m_content.WriteMameSet(dir);
+    MessageBoxW(m_hWnd, ToWide(message.strText).c_str(), LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
+                MB_OK | (message.bWarning ? MB_ICONWARNING : 0u));
+}

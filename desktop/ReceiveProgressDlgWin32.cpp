@@ -1,0 +1,20 @@
+#include "desktop/ReceiveProgressDlgWin32.h"
+
+#include "desktop/VeltrinViewWin32.h"
+#include "res/Resource.h"
+#include "transfer/TransferController.h"
+
+#include <commctrl.h>
+
+CReceiveProgressDlg::CReceiveProgressDlg(HWND hView)
+    : CDialog(IDD_RECEIVE_PROGRESS, hView), m_hView(hView) {}
+
+void CReceiveProgressDlg::SetProgress(int nBytes) {
+    const int nPercent = GetProgressPercent(nBytes, m_nTotalBytes);
+    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(nPercent), 0);
+}
+
+void CReceiveProgressDlg::OnCancel() {
+    // Posted, so that the view abandons the transfer after this handler returns.
+    PostMessageW(m_hView, WM_RECEIVE_CANCEL, 0, 0);
+}

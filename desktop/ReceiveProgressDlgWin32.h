@@ -1,0 +1,24 @@
+#pragma once
+// The modeless dialog that shows a ROM receive's progress (Win32 form).
+// Cancel only tells the view; the view closes the dialog when it has
+// abandoned the transfer.
+
+#include "res/DialogWin32.h"
+
+class CReceiveProgressDlg : public CDialog {
+public:
+    // hView: where Cancel is reported, as WM_RECEIVE_CANCEL.
+    explicit CReceiveProgressDlg(HWND hView);
+
+    // Moves the bar to nBytes of m_nTotalBytes, in whole per cent.
+    void SetProgress(int nBytes);
+
+    int m_nTotalBytes = 0; // bytes of the whole transfer, the 100 % mark
+
+protected:
+    // Posts WM_RECEIVE_CANCEL to the view and leaves the dialog open.
+    void OnCancel() override;
+
+private:
+    HWND m_hView;
+};

@@ -1,0 +1,38 @@
+#include "desktop/StartOptions.h"
+
+#include "dump/KnownRomFiles.h"
+#include "dump/TraceTarget.h"
+#include "rom/RomFileSet.h"
+#include "rom/Utf8Path.h"
+
+#include <numeric>
+#include <optional>
+
+bool LoadStartKnownRoms(const CStartOptions& options, CKnownRomTable& table,
+                        std::string& strError) {
+    std::vector<std::filesystem::path> knownFiles;
+    for (const std::string& strFile : options.knownFiles) {
+        knownFiles.push_back(PathFromUtf8(strFile));
+    }
+    std::string strCause;
+    if (!LoadKnownRoms(knownFiles, table, strCause)) {
+        strError = "--known: " + strCause;
+        return false;
+    }
+    return true;
+}
+
+std::string CheckTraceTarget(const CStartOptions& options, const std::filesystem::path& outDir) {
+    if (options.strTraceFile.empty()) {
+        return {};
+    }
+    std::vector<RomFileType> allTypes(ROM_FILE_TYPE_COUNT);
+    std::iota(allTypes.begin(), allTypes.end(), RomFileType{0});
+    const std::optional<CTraceClash> clash =
+        FindTraceClash(PathFromUtf8(options.strTraceFile), outDir, allTypes);
+    if (!clash) {
+        return {};
+    }
+    return "--trace " + options.strTraceFile + " is " + DescribeTraceClash(*clash, "this folder") +
+           "; choose another name";
+}

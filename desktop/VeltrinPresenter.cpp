@@ -1,0 +1,292 @@
+#include "desktop/VeltrinPresenter.h"
+
+#include "desktop/LinkReportText.h"
+#include "desktop/TransferCommands.h"
+#include "loader/LoaderProgram.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "rom/Utf8Path.h"
+#include "rom/VeltrinDoc.h"
+
+#include <utility>
+
+CVeltrinPresenter::CVeltrinPresenter(CVeltrinDoc& doc, CSerialPort& serialPort, CDesktopForm& form)
+    : CTransferController(doc, serialPort), m_doc(doc), m_serialPort(serialPort), m_form(form) {
+    m_doc.SetSaveFailureHandler(
+        [this](const std::filesystem::path& file, const std::string& strCause) {
+            m_form.ShowMessageBox(PathToUtf8(file) + "\n" + LocalizeCoreMessage(strCause),
+                                  MessageTone::Warning);
+        });
+}
+
+CVeltrinPresenter::~CVeltrinPresenter() {
+    m_doc.SetSaveFailureHandler(nullptr);
+}
+
+bool CVeltrinPresenter::OpenPortAtStart() {
+    if (m_serialPort.m_hComm != -1) {
+        return true;
+    }
+    std::vector<std::string> otherPorts;
+    for (const CPortChoice& port : m_otherPorts) {
+        otherPorts.push_back(port.strLabel);
+    }
+    const auto ask = [this, &otherPorts] { return m_form.RunCommSettings(otherPorts); };
+    const auto show = [this](const std::string& strText) {
+        m_form.ShowMessageBox(strText, MessageTone::Plain);
+    };
+    return ::OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
+                             &m_nLineBitRate);
+}
+
+bool CVeltrinPresenter::IsCommandEnabled(int nId) const {
+    return ::IsCommandEnabled(nId, *this, IsLineExchangeRunning());
+}
+
+void CVeltrinPresenter::OnCommand(int nId) {
+    switch (nId) {
+    case ID_SEND_PROGRAM:
+        OnSendProgram();
+        break;
+    case ID_RECEIVE_ROM:
+        OnReceiveRom();
+        break;
+    case ID_CHECK_LINK:
+        OnCheckLink();
+        break;
+    case ID_IDENTIFY_DUMP:
+        OnIdentifyDump();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVeltrinPresenter::OnSendProgram() {
+    if (!IsCommandEnabled(ID_SEND_PROGRAM)) {
+        return;
+    }
+    const std::string_view text = GetLoaderText();
+    const int nLength = GetLoaderSendLength(text);
+    if (nLength <= 0) {
+        return;
+    }
+    m_serialPort.Send(text.data(), nLength);
+    m_form.RunSendProgress(m_serialPort, nLength);
+}
+
+void CVeltrinPresenter::OnReceiveRom() {
+    if (!IsCommandEnabled(ID_RECEIVE_ROM)) {
+        return;
+    }
+    const std::optional<std::vector<RomFileType>> fileTypes = m_form.RunRomSelect();
+    if (!fileTypes) {
+        return;
+    }
+    if (m_fnReceiveGate && !m_fnReceiveGate(*fileTypes)) {
+        return;
+    }
+    ReceiveRom(*fileTypes);
+}
+
+void CVeltrinPresenter::OnCheckLink() {
+    if (!IsCommandEnabled(ID_CHECK_LINK)) {
+        return;
+    }
+    m_pLinkCheck = std::make_unique<CLinkCheck>(m_serialPort, m_linkCheckSettings);
+    m_form.OpenLinkCheck();
+    StartLineExchange(*m_pLinkCheck, [this] { OnLinkCheckOver(); });
+}
+
+void CVeltrinPresenter::OnLinkCheckOver() {
+    const std::unique_ptr<CLinkCheck> pCheck = std::move(m_pLinkCheck);
+    m_form.CloseLinkCheck();
+    CLinkReportTextContext context;
+    context.nBaud = m_nLineBitRate;
+    context.dTimeoutSeconds = m_linkCheckSettings.dTimeoutSeconds;
+    context.strPortCause = m_serialPort.GetFailure().strText;
+    const std::string strText = FormatLinkReportText(pCheck->GetResult(), context);
+    if (!strText.empty()) {
+        m_form.ShowMessageBox(strText, MessageTone::Plain);
+    }
+}
+
+void CVeltrinPresenter::OnIdentifyDump() {
+    if (!IsCommandEnabled(ID_IDENTIFY_DUMP)) {
+        return;
+    }
+    m_form.OpenIdentify(m_doc, m_knownRoms);
+}
+
+void CVeltrinPresenter::SetKnownRoms(CKnownRomTable table) {
+    m_form.CloseIdentify(); // it reads the table about to go
+    m_knownRoms = std::move(table);
+}
+
+void CVeltrinPresenter::OnTransferEnded(TransferEnd nEnd) {
+    if (nEnd == TransferEnd::Completed) {
+        OnIdentifyDump();
+    }
+}
+
+void CVeltrinPresenter::StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver) {
+    m_pExchange = &exchange;
+    m_fnOnExchangeOver = std::move(fnOnOver);
+    m_form.UpdateCommands();
+    exchange.Start(m_clock());
+    OnLineExchangeEvent();
+}
+
+void CVeltrinPresenter::CancelLineExchange() {
+    if (m_pExchange != nullptr) {
+        m_pExchange->Cancel();
+        OnLineExchangeEvent();
+    }
+}
+
+void CVeltrinPresenter::OnLineExchangeEvent() {
+    if (!m_pExchange->IsOver()) {
+        if (const auto delay = GetWakeDelay(*m_pExchange, m_clock())) {
+            m_form.StartTimer(DesktopTimer::Exchange, *delay);
+        } else {
+            m_form.StopTimer(DesktopTimer::Exchange);
+        }
+        return;
+    }
+    m_form.StopTimer(DesktopTimer::Exchange);
+    m_pExchange = nullptr;
+    m_form.UpdateCommands();
+    // The handler may start the next exchange or a receive.
+    std::exchange(m_fnOnExchangeOver, nullptr)();
+}
+
+void CVeltrinPresenter::OnPortReceived() {
+    if (m_pExchange != nullptr) {
+        m_pExchange->OnSerialReceived(m_clock());
+        OnLineExchangeEvent();
+        return;
+    }
+    if (m_silenceWatch.NoteBytes(m_clock())) {
+        m_form.ShowStatus(GetStatusText());
+        ArmSilenceTimer();
+    }
+    OnSerialReceived();
+}
+
+void CVeltrinPresenter::OnPortFailed() {
+    if (m_pExchange != nullptr) {
+        m_pExchange->OnSerialFailed();
+        OnLineExchangeEvent();
+    } else {
+        OnSerialFailed();
+    }
+}
+
+void CVeltrinPresenter::OnCancelRequested() {
+    if (m_pExchange != nullptr) {
+        CancelLineExchange();
+    } else {
+        OnReceiveCancel();
+    }
+}
+
+void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
+    switch (nTimer) {
+    case DesktopTimer::Exchange:
+        if (m_pExchange != nullptr) {
+            m_pExchange->OnTimer(m_clock());
+            OnLineExchangeEvent();
+        }
+        break;
+    case DesktopTimer::Silence:
+        m_silenceTimerWait.reset(); // it fired; OnSilenceTimer starts it again if due
+        OnSilenceTimer();
+        break;
+    }
+}
+
+void CVeltrinPresenter::StoreReceivedBlock() {
+    CTransferController::StoreReceivedBlock();
+    if (m_fnOnBlockStored) {
+        m_fnOnBlockStored();
+    }
+}
+
+void CVeltrinPresenter::ShowProgress(int nTotalBytes) {
+    m_form.CloseIdentify(); // it would speak of blocks the receive is about to change
+    m_nProgressTotal = nTotalBytes;
+    m_form.OpenReceiveProgress();
+    m_form.UpdateReceiveProgress(0, nTotalBytes);
+    m_form.UpdateCommands();
+    m_silenceWatch.Start(m_clock());
+    ArmSilenceTimer();
+}
+
+void CVeltrinPresenter::SetProgress(int nBytes, int) {
+    m_form.UpdateReceiveProgress(nBytes, m_nProgressTotal);
+}
+
+void CVeltrinPresenter::HideProgress() {
+    m_form.CloseReceiveProgress();
+    m_form.UpdateCommands();
+    StopSilenceTimer();
+    if (m_silenceWatch.Stop()) {
+        m_form.ShowStatus(GetStatusText());
+    }
+}
+
+void CVeltrinPresenter::ShowMessage(const std::string& strText) {
+    m_form.ShowMessageBox(LocalizeCoreMessage(strText), MessageTone::Plain);
+}
+
+void CVeltrinPresenter::Invalidate() {
+    m_form.RedrawMap();
+}
+
+void CVeltrinPresenter::Beep() {
+    m_form.SoundBeep();
+}
+
+void CVeltrinPresenter::SetActivityText(std::string strText) {
+    m_strActivity = std::move(strText);
+    m_form.ShowStatus(GetStatusText());
+}
+
+std::string CVeltrinPresenter::GetStatusText() const {
+    if (!m_strActivity.empty()) {
+        return m_strActivity;
+    }
+    if (m_silenceWatch.IsHintShown()) {
+        return LoadResString(IDS_NO_ANSWER);
+    }
+    return {};
+}
+
+void CVeltrinPresenter::OnSilenceTimer() {
+    if (m_silenceWatch.CheckHint(m_clock())) {
+        m_form.ShowStatus(GetStatusText());
+    }
+    ArmSilenceTimer();
+}
+
+void CVeltrinPresenter::ArmSilenceTimer() {
+    const std::optional<CSilenceWatch::Clock::duration> wait =
+        m_silenceWatch.GetNextCheck(m_clock());
+    if (!wait) {
+        StopSilenceTimer();
+        return;
+    }
+    // Bytes that come meanwhile leave a running timer alone: when it fires
+    // early, it is started again for the rest of the new silence.
+    if (!m_silenceTimerWait) {
+        m_silenceTimerWait = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+        m_form.StartTimer(DesktopTimer::Silence, *m_silenceTimerWait);
+    }
+}
+
+void CVeltrinPresenter::StopSilenceTimer() {
+    if (m_silenceTimerWait) {
+        m_silenceTimerWait.reset();
+        m_form.StopTimer(DesktopTimer::Silence);
+    }
+}

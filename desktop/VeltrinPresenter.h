@@ -1,0 +1,158 @@
+#pragma once
+// The desktop application's view, free of any toolkit: it opens the port at
+// start, decides which commands run and runs them, routes the port's
+// notifications (to the check that has the line, else to the receive),
+// watches a receive's silence, keeps the status text, and decides when the
+// progress, link check and identification windows open and close. Both
+// forms' CVeltrinView derive from it and implement CDesktopForm, through
+// which alone it reaches the screen.
+
+#include "desktop/DesktopForm.h"
+#include "desktop/SilenceWatch.h"
+#include "dump/LineExchange.h"
+#include "dump/LinkCheck.h"
+#include "rom/KnownRomTable.h"
+#include "serial/StartPort.h"
+#include "transfer/TransferController.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CVeltrinPresenter : public CTransferController {
+public:
+    // serialPort, doc and form must outlive the presenter; form is only
+    // stored here, not called.
+    CVeltrinPresenter(CVeltrinDoc& doc, CSerialPort& serialPort, CDesktopForm& form);
+    ~CVeltrinPresenter() override;
+
+    CVeltrinDoc& GetDocument() const { return m_doc; }
+    CSerialPort& GetSerialPort() const { return m_serialPort; }
+    CDesktopForm& GetForm() const { return m_form; }
+    // The speed the port was opened at.
+    int GetLineBitRate() const { return m_nLineBitRate; }
+
+    // Opens the port: the device given, if any, else the one the user picks
+    // in the settings dialog, asking again until it opens. False when the
+    // user declined; the application then ends.
+    bool OpenPortAtStart();
+    // The device to open at start without asking.
+    void SetStartDevice(std::string strDevice) { m_strStartDevice = std::move(strDevice); }
+    // Devices listed after the four COM ports, in order.
+    void SetOtherPorts(std::vector<CPortChoice> ports) { m_otherPorts = std::move(ports); }
+
+    // The commands that use the line or the blocks run exactly while the line
+    // is free; every other command always.
+    bool IsCommandEnabled(int nId) const;
+    // Runs command nId (the four above); each checks IsCommandEnabled
+    // first: a key or a queued trigger may reach it after the line was taken.
+    void OnCommand(int nId);
+    void OnSendProgram();
+    void OnReceiveRom();
+    // The link check on the open line with a window to cancel it, then its verdict.
+    void OnCheckLink();
+    // The identification window for the blocks held, in place of one open.
+    void OnIdentifyDump();
+
+    // Asked with the types the user chose, before their receive starts:
+    // false when the gate takes the receive over (it calls ReceiveRom itself
+    // later, or never).
+    void SetReceiveGate(std::function<bool(const std::vector<RomFileType>&)> fnGate) {
+        m_fnReceiveGate = std::move(fnGate);
+    }
+    // Told after each block a receive stores.
+    void SetBlockStoredHandler(std::function<void()> fnOnStored) {
+        m_fnOnBlockStored = std::move(fnOnStored);
+    }
+
+    // Gives the open line to exchange (a check) until it is over: the port's
+    // notifications and the exchange timer go to it, and the commands that
+    // use the line wait; fnOnOver runs once it is over. Call only while the
+    // line is free; exchange must live until fnOnOver.
+    void StartLineExchange(CLineExchange& exchange, std::function<void()> fnOnOver);
+    bool IsLineExchangeRunning() const { return m_pExchange != nullptr; }
+    // Cancels the running exchange, if any; fnOnOver still runs.
+    void CancelLineExchange();
+
+    // The link check while it runs, else null.
+    CLinkCheck* GetLinkCheck() const { return m_pLinkCheck.get(); }
+    // How the command's check waits and reads the modem lines; tests shorten
+    // the time-out and read made-up lines.
+    void SetLinkCheckSettings(CLinkCheckSettings settings) {
+        m_linkCheckSettings = std::move(settings);
+    }
+
+    // The table of known dumps the identification reads; the built-in one by
+    // default. An identification window open on the old table is closed.
+    void SetKnownRoms(CKnownRomTable table);
+
+    // The clock of a receive's silence and of the checks' waits; tests replace it.
+    void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
+        m_clock = std::move(clock);
+    }
+    // The wait the silence timer was started with, while it runs.
+    std::optional<std::chrono::milliseconds> GetSilenceTimerWait() const {
+        return m_silenceTimerWait;
+    }
+
+    // What a long piece of work says in the status bar while it runs; empty
+    // when it is over.
+    void SetActivityText(std::string strText);
+    // The status bar's text at rest: the running work, else the no-answer
+    // hint, else empty for the idle text.
+    std::string GetStatusText() const;
+
+    // What the form was posted or what its timers said, dispatched here.
+    void OnPortReceived();
+    void OnPortFailed();
+    // The cancel of a progress or link check window: of the check that has
+    // the line, if one has it, else of the receive.
+    void OnCancelRequested();
+    void OnTimer(DesktopTimer nTimer);
+
+protected:
+    void StoreReceivedBlock() override;
+
+    // The receive controller's hooks.
+    void ShowProgress(int nTotalBytes) override;
+    void SetProgress(int nBytes, int nPercent) override;
+    void HideProgress() override;
+    void ShowMessage(const std::string& strText) override;
+    void Invalidate() override;
+    void Beep() override;
+    // A completed receive is identified once its message has been shown.
+    void OnTransferEnded(TransferEnd nEnd) override;
+
+private:
+    // After each event of the running exchange: its timer set again, or its end.
+    void OnLineExchangeEvent();
+    // The window goes and the verdict shows.
+    void OnLinkCheckOver();
+    // The silence of a running receive: the hint shown when the line has
+    // said nothing for a while, gone when bytes come or the receive ends.
+    void OnSilenceTimer();
+    void ArmSilenceTimer();
+    void StopSilenceTimer();
+
+    CVeltrinDoc& m_doc;
+    CSerialPort& m_serialPort;
+    CDesktopForm& m_form;
+    std::string m_strStartDevice;
+    std::vector<CPortChoice> m_otherPorts;
+    int m_nLineBitRate = 9600;
+    int m_nProgressTotal = 0;             // the open receive progress's 100 % mark
+    CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
+    std::function<void()> m_fnOnExchangeOver;
+    CLinkCheckSettings m_linkCheckSettings;
+    std::unique_ptr<CLinkCheck> m_pLinkCheck;
+    std::function<bool(const std::vector<RomFileType>&)> m_fnReceiveGate;
+    std::function<void()> m_fnOnBlockStored;
+    std::function<CSilenceWatch::Clock::time_point()> m_clock = &CSilenceWatch::Clock::now;
+    CSilenceWatch m_silenceWatch;
+    std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
+    std::string m_strActivity;
+    CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+};
