@@ -70,10 +70,12 @@ TEST_F(FastReceive, TheFastLoaderAnswersTheFirstRequestAndEveryLaterOneIsFast) {
         EXPECT_FALSE(m_ctl.IsProbingLoader());
         const std::string strNext = m_port.TakeSent();
         if (nCode < 0x070F) {
-            EXPECT_EQ(strNext, "FAST:" + fastref::HexCode(static_cast<RomBlockCode>(nCode + 1)) + "\r\n");
+            EXPECT_EQ(strNext,
+                      "FAST:" + fastref::HexCode(static_cast<RomBlockCode>(nCode + 1)) + "\r\n");
         }
         ASSERT_TRUE(m_doc.HasBlock(nCode)) << std::hex << nCode;
-        EXPECT_EQ(std::as_const(m_doc).GetBlock(GetBlockArea(nCode), GetBlockIndex(nCode)), PatternBlock(nCode));
+        EXPECT_EQ(std::as_const(m_doc).GetBlock(GetBlockArea(nCode), GetBlockIndex(nCode)),
+                  PatternBlock(nCode));
     }
     EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::Completed});
     EXPECT_EQ(m_ctl.m_found, std::vector<LoaderKind>{LoaderKind::Fast});
@@ -147,20 +149,21 @@ TEST_F(FastReceive, EveryDamagedFastBlockIsRefusedAndNothingKept) {
         {"two lines swapped", [](auto& l) { std::swap(l[8], l[9]); }, TransferEnd::BadData},
         {"a line of another block at its place",
          [&](auto& l) {
-             l[3] = fastref::DataLine(0x0702, 2,
-                                      ByteVector(otherBlock.begin() + 512, otherBlock.begin() + 768));
+             l[3] = fastref::DataLine(
+                 0x0702, 2, ByteVector(otherBlock.begin() + 512, otherBlock.begin() + 768));
          },
          TransferEnd::BadData},
         {"a character that is no digit", [](auto& l) { l[2][100] = 'v'; }, TransferEnd::BadData},
-        {"a group above FFFFFFFFh", [](auto& l) { l[2].replace(0, 5, "uuuuu"); }, TransferEnd::BadData},
+        {"a group above FFFFFFFFh", [](auto& l) { l[2].replace(0, 5, "uuuuu"); },
+         TransferEnd::BadData},
         {"a line a character short", [](auto& l) { l[2].pop_back(); }, TransferEnd::BadData},
         {"a hex data line amid fast ones", [&](auto& l) { l[2] = std::string(32, '0'); },
          TransferEnd::BadData},
         {"the CRC-32 of other bytes",
          [&](auto& l) { l[33] = "CRC:" + fastref::Digits(fastref::Crc32(otherBlock), 5); },
          TransferEnd::BadCheckSum},
-        {"no CRC-32 line but a hex checksum", [&](auto& l) { l[33] = CheckSumLine(block).substr(0, 2); },
-         TransferEnd::BadCheckSum},
+        {"no CRC-32 line but a hex checksum",
+         [&](auto& l) { l[33] = CheckSumLine(block).substr(0, 2); }, TransferEnd::BadCheckSum},
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines = FastLines(nCode);
@@ -191,7 +194,8 @@ TEST_F(FastReceive, AbortBetweenLinesEndsTheBlockAsTheTargetsOwn) {
     m_ctl.ReceiveRom({DISK_ROM});
     m_port.TakeSent();
     Feed(Join({lines.begin(), lines.end() - 1}) + "ABORT\r\n");
-    EXPECT_EQ(m_ctl.m_ends, (std::vector<TransferEnd>{TransferEnd::TargetAborted, TransferEnd::TargetAborted}));
+    EXPECT_EQ(m_ctl.m_ends,
+              (std::vector<TransferEnd>{TransferEnd::TargetAborted, TransferEnd::TargetAborted}));
     EXPECT_FALSE(m_doc.HasBlock(0x0600));
 }
 
