@@ -179,24 +179,74 @@ usr5_digit:
         ret
 
 ; Divides the 32-bit big-endian number at group by 85 in place, a byte at a
-; time from the top; A: the remainder.
+; time from the top; A: the remainder. Leading zero bytes stay as they are:
+; each division leaves fewer, and the line's time goes into this loop.
 div85:
         ld de,group
         ld h,0                  ; the remainder so far, below 85
         ld c,4
+div85_skip:
+        ld a,(de)
+        or a
+        jr nz,div85_first
+        inc de
+        dec c
+        jr nz,div85_skip
+        xor a                   ; the number was 0
+        ret
 div85_byte:
         ld a,(de)
+div85_first:
         ld l,a
-        ld b,8
-div85_bit:
+        ; Eight steps, unrolled: shift a bit in, subtract 85 where it goes.
         add hl,hl               ; H stays below 170: no carry out
         ld a,h
         sub 85
-        jr c,div85_next
+        jr c,$+4
         ld h,a
         inc l                   ; a quotient bit
-div85_next:
-        djnz div85_bit
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
+        add hl,hl      
+        ld a,h
+        sub 85
+        jr c,$+4
+        ld h,a
+        inc l
         ld a,l
         ld (de),a
         inc de

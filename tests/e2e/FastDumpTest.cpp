@@ -89,7 +89,8 @@ TEST_F(FastDumpTest, FaultsOnTheLineAreRetriedAndNeverGiveAWrongImage) {
             EXPECT_THAT(m_cli->Err(), HasSubstr("requesting it again")) << c.pszName;
         } else {
             ASSERT_EQ(ReceiveAll(session, out.Path(), 5), 4) << c.pszName << "\n" << m_cli->Err();
-            EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{".veltrin-blocks"}) << c.pszName;
+            EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{".veltrin-blocks"})
+                << c.pszName;
             ASSERT_EQ(ReceiveAll(session, out.Path(), 5), 0) << c.pszName << "\n" << m_cli->Err();
         }
         for (RomFileType type = 0; type < ROM_FILE_TYPE_COUNT; ++type) {
