@@ -129,7 +129,8 @@ bool RunUntil(CVirtualPc88& machine, const std::function<bool()>& done) {
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
+    for (std::size_t pos = text.find(part); pos != std::string::npos;
+         pos = text.find(part, pos + 1)) {
         ++n;
     }
     return n;
@@ -216,8 +217,8 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         for (const int nBaud : {9600, 19200}) {
             const std::string strRow = "whole dump, seconds, paced at " + std::to_string(nBaud);
-            PrintRow(strRow.c_str(), TimeDump(argv[1], nBaud, false), TimeDump(argv[1], nBaud, true),
-                     "%14.1f");
+            PrintRow(strRow.c_str(), TimeDump(argv[1], nBaud, false),
+                     TimeDump(argv[1], nBaud, true), "%14.1f");
         }
     }
     return 0;
