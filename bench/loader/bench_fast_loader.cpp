@@ -38,6 +38,7 @@ struct CBlockFigures {
     std::uint64_t nTStates = 0;
     double dIdleShare = 0;
     std::uint64_t nLongestGap = 0; // T-states between two characters handed over
+    std::uint64_t nSetUp = 0;      // once a run: the fast routine builds its CRC tables
     std::uint64_t nStatements = 0;
 };
 
@@ -86,12 +87,13 @@ CBlockFigures RunRoutine(bool bFast) {
         return nArgument;
     };
     Call(USR0_ENTRY, BENCH_CODE);
+    CBlockFigures figures;
     if (bFast) {
         Call(0xB1C0, BENCH_CODE); // builds the tables: once a run, before the first block
+        figures.nSetUp = machine.GetLastCallTStates();
     }
     nOwnTStates = 0;
     handedAt.clear();
-    CBlockFigures figures;
     if (bFast) {
         Call(0xB1C0, BENCH_CODE);
         for (std::uint16_t nAddress = 0xC000; nAddress != 0xE000;) {
@@ -212,6 +214,8 @@ int main(int argc, char** argv) {
              static_cast<double>(specified.nLongestGap), static_cast<double>(fast.nLongestGap),
              "%14.0f");
     std::printf("(one character at 19200 bit/s: %.0f T-states)\n", CHARACTER_TSTATES);
+    PrintRow("T-states once a run (CRC tables)", static_cast<double>(specified.nSetUp),
+             static_cast<double>(fast.nSetUp), "%14.0f");
     PrintRow("BASIC statements", static_cast<double>(specified.nStatements),
              static_cast<double>(fast.nStatements), "%14.0f");
     if (argc > 1) {
