@@ -12,8 +12,8 @@
 // control character, so neither XON/XOFF nor any line discipline meets one.
 // Each group of 4 bytes is their big-endian 32-bit value in 5 digits, least
 // significant first: the routine sends each digit as soon as one division
-// has made it. A value of 85^5 - 1 > 2^32 - 1 has forms that decode to no
-// group; they are bad lines.
+// has made it. Five digits reach 85^5 - 1, beyond FFFFFFFFh: such a group
+// makes the line bad.
 //
 // Each data line ends with its CRC-16 (polynomial 1021h, start FFFFh, MSB
 // first) in 3 digits, over the block's area, its index, the line's number

@@ -80,8 +80,8 @@ void CTransferController::AcceptCheckedBlock() {
 }
 
 void CTransferController::OnFastProbeUnanswered() {
-    if (!m_bProbing) {
-        return;
+    if (!IsProbingLoader()) {
+        return; // answered, or the transfer ended meanwhile: nothing to ask again
     }
     m_bProbing = false;
     m_nLoaderKind = LoaderKind::Specified;

@@ -138,8 +138,8 @@ public:
     // request while IsProbingLoader() holds. The finding lasts for the run.
     void SetLoaderProbe(bool bOn) { m_bLoaderProbe = bOn; }
     LoaderKind GetLoaderKind() const { return m_nLoaderKind; }
-    // A fast request that found no loader yet is unanswered.
-    bool IsProbingLoader() const { return m_bProbing; }
+    // A fast request that found no loader yet is unanswered, and its transfer runs.
+    bool IsProbingLoader() const { return m_bProbing && m_bProgressOpen; }
     // No answer to the fast request: the specified loader runs; the block is
     // asked for again with "ROM:", as every later one.
     void OnFastProbeUnanswered();

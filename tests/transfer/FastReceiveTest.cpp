@@ -115,6 +115,17 @@ TEST_F(FastReceive, ALateFastAnswerAfterTheFallbackIsTakenAndTheRunGoesOnFast) {
     EXPECT_EQ(m_ctl.m_found, (std::vector<LoaderKind>{LoaderKind::Specified, LoaderKind::Fast}));
 }
 
+// The user cancelled before the wait was over: a late timer asks nothing.
+TEST_F(FastReceive, TheWaitEndingAfterACancelSendsNoRequest) {
+    m_ctl.ReceiveRom({DISK_ROM});
+    m_ctl.OnReceiveCancel();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0600\r\nABORT\r\n");
+    EXPECT_FALSE(m_ctl.IsProbingLoader());
+    m_ctl.OnFastProbeUnanswered();
+    EXPECT_EQ(m_port.TakeSent(), "");
+    EXPECT_TRUE(m_ctl.m_found.empty());
+}
+
 TEST_F(FastReceive, WithoutTheProbeEveryRequestIsRomAsBefore) {
     m_ctl.SetLoaderProbe(false);
     m_ctl.ReceiveRom({DISK_ROM});
