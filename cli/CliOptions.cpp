@@ -396,7 +396,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     CLI::Option* pSendBaud = AddLineOptions(*pSendLoader, options.line);
     pSendLoader->add_flag("--fast", options.line.bFastLoader,
                           "send the fast loader: the same program, with denser, CRC-checked "
-                          "blocks; the specified one stays the safe default");
+                          "blocks; the standard one stays the safe default");
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")

@@ -25,7 +25,7 @@ void CCliReceiver::OnLoaderFound(LoaderKind nKind) {
                           ? "the fast loader answers: blocks come as base-85 lines with CRCs"
                           : "no answer to a fast request within " +
                                 std::to_string(FAST_PROBE_WAIT.count()) +
-                                " ms: the specified loader runs; asking with ROM: from now on");
+                                " ms: the standard loader runs; asking with ROM: from now on");
 }
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {

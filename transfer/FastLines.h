@@ -2,7 +2,7 @@
 // The fast loader's lines, each fact in one place. The PC asks with "FAST:"
 // and the block code; the fast loader answers "BLOCK:" and the code, 32 data
 // lines of 256 bytes, and "CRC:" with the CRC-32 of the block's 8192 bytes.
-// The specified loader ignores a "FAST:" line: no answer means it runs.
+// The standard loader ignores a "FAST:" line: no answer means it runs.
 //
 // Why base-85: a 7-bit printable character carries at most 6.5 bits. Base-85
 // carries 6.4 (4 bytes in 5 characters) where base-64 carries 6 and
@@ -55,7 +55,7 @@ std::optional<RomBlockCode> ParseFastHeader(std::string_view strLine);
 // The check of data line nLine (0 to 31) of block nCode.
 std::uint16_t GetFastLineCrc(RomBlockCode nCode, int nLine, std::span<const std::uint8_t> bytes);
 // Decodes data line nLine of block nCode into its 256 bytes; false, with
-// out unspecified, unless the line has the right length, every digit is one,
+// out unstandard, unless the line has the right length, every digit is one,
 // every group fits and its CRC-16 matches.
 bool DecodeFastDataLine(std::string_view strLine, RomBlockCode nCode, int nLine,
                         std::span<std::uint8_t, FAST_LINE_BYTES> out);

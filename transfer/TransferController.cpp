@@ -55,7 +55,7 @@ bool CTransferController::RequestNextBlock() {
         return false;
     }
     m_nRequestedCode = *m_pendingBlocks.begin();
-    const bool bFast = m_bLoaderProbe && m_nLoaderKind != LoaderKind::Specified;
+    const bool bFast = m_bLoaderProbe && m_nLoaderKind != LoaderKind::Standard;
     m_bProbing = bFast && m_nLoaderKind == LoaderKind::Unknown;
     const std::string strRequest =
         bFast ? GetFastRequestLine(m_nRequestedCode) : GetRequestLine(m_nRequestedCode);
@@ -84,8 +84,8 @@ void CTransferController::OnFastProbeUnanswered() {
         return; // answered, or the transfer ended meanwhile: nothing to ask again
     }
     m_bProbing = false;
-    m_nLoaderKind = LoaderKind::Specified;
-    OnLoaderFound(LoaderKind::Specified);
+    m_nLoaderKind = LoaderKind::Standard;
+    OnLoaderFound(LoaderKind::Standard);
     RequestNextBlock();
 }
 

@@ -51,9 +51,9 @@ enum class TransferEnd {
 
 // Which loader the target machine runs, as the first request of a run finds
 // out: the fast one answers a fast request (transfer/FastLines.h), the
-// specified one ignores it.
-enum class LoaderKind { Unknown, Specified, Fast };
-// How long a fast request goes unanswered before the specified loader is
+// standard one ignores it.
+enum class LoaderKind { Unknown, Standard, Fast };
+// How long a fast request goes unanswered before the standard loader is
 // taken to run: the fast loader's header follows the request after at most
 // the block's copy into its buffer and BASIC's turn to the next statement.
 inline constexpr std::chrono::milliseconds FAST_PROBE_WAIT{1500};
@@ -140,7 +140,7 @@ public:
     LoaderKind GetLoaderKind() const { return m_nLoaderKind; }
     // A fast request that found no loader yet is unanswered, and its transfer runs.
     bool IsProbingLoader() const { return m_bProbing && m_bProgressOpen; }
-    // No answer to the fast request: the specified loader runs; the block is
+    // No answer to the fast request: the standard loader runs; the block is
     // asked for again with "ROM:", as every later one.
     void OnFastProbeUnanswered();
     // A fast header arrived: the fast loader runs (even after a fallback,

@@ -1,4 +1,4 @@
-// The fast loader beside the specified one, per block, in one run:
+// The fast loader beside the standard one, per block, in one run:
 //   - characters on the line;
 //   - the routine's own Z80 T-states (a played ROM routine counts as its
 //     RET) against the line's time for those characters at 19200 bit/s, 7N1
@@ -162,11 +162,11 @@ std::uint64_t CountStatements(bool bFast) {
     return machine.GetBasic().GetStatementCount() - nBefore;
 }
 
-void PrintRow(const char* pszWhat, double dSpecified, double dFast, const char* pszFormat) {
+void PrintRow(const char* pszWhat, double dStandard, double dFast, const char* pszFormat) {
     std::printf("%-44s", pszWhat);
-    std::printf(pszFormat, dSpecified);
+    std::printf(pszFormat, dStandard);
     std::printf(pszFormat, dFast);
-    std::printf("  %6.3fx\n", dSpecified != 0 ? dFast / dSpecified : 0.0);
+    std::printf("  %6.3fx\n", dStandard != 0 ? dFast / dStandard : 0.0);
 }
 
 // One whole dump of every file on the virtual PC-8801 paced at nBaud; seconds, or -1.
@@ -189,34 +189,34 @@ double TimeDump(const std::string& strCli, int nBaud, bool bFast) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CBlockFigures specified = RunRoutine(false);
+    CBlockFigures standard = RunRoutine(false);
     CBlockFigures fast = RunRoutine(true);
-    specified.nStatements = CountStatements(false);
+    standard.nStatements = CountStatements(false);
     fast.nStatements = CountStatements(true);
 
-    std::printf("%-44s%14s%14s%9s\n", "per block", "specified", "fast", "ratio");
-    PrintRow("characters on the line", static_cast<double>(specified.nCharacters),
+    std::printf("%-44s%14s%14s%9s\n", "per block", "standard", "fast", "ratio");
+    PrintRow("characters on the line", static_cast<double>(standard.nCharacters),
              static_cast<double>(fast.nCharacters), "%14.0f");
-    PrintRow("routine's Z80 T-states", static_cast<double>(specified.nTStates),
+    PrintRow("routine's Z80 T-states", static_cast<double>(standard.nTStates),
              static_cast<double>(fast.nTStates), "%14.0f");
     PrintRow("line time at 19200 bit/s in 4 MHz T-states",
-             static_cast<double>(specified.nCharacters) * CHARACTER_TSTATES,
+             static_cast<double>(standard.nCharacters) * CHARACTER_TSTATES,
              static_cast<double>(fast.nCharacters) * CHARACTER_TSTATES, "%14.0f");
     PrintRow("routine's share of that line time",
-             static_cast<double>(specified.nTStates) /
-                 (static_cast<double>(specified.nCharacters) * CHARACTER_TSTATES),
+             static_cast<double>(standard.nTStates) /
+                 (static_cast<double>(standard.nCharacters) * CHARACTER_TSTATES),
              static_cast<double>(fast.nTStates) /
                  (static_cast<double>(fast.nCharacters) * CHARACTER_TSTATES),
              "%14.3f");
-    PrintRow("line idle while the routine sends, 19200", specified.dIdleShare, fast.dIdleShare,
+    PrintRow("line idle while the routine sends, 19200", standard.dIdleShare, fast.dIdleShare,
              "%14.4f");
     PrintRow("longest gap between two characters, T-states",
-             static_cast<double>(specified.nLongestGap), static_cast<double>(fast.nLongestGap),
+             static_cast<double>(standard.nLongestGap), static_cast<double>(fast.nLongestGap),
              "%14.0f");
     std::printf("(one character at 19200 bit/s: %.0f T-states)\n", CHARACTER_TSTATES);
-    PrintRow("T-states once a run (CRC tables)", static_cast<double>(specified.nSetUp),
+    PrintRow("T-states once a run (CRC tables)", static_cast<double>(standard.nSetUp),
              static_cast<double>(fast.nSetUp), "%14.0f");
-    PrintRow("BASIC statements", static_cast<double>(specified.nStatements),
+    PrintRow("BASIC statements", static_cast<double>(standard.nStatements),
              static_cast<double>(fast.nStatements), "%14.0f");
     if (argc > 1) {
         for (const int nBaud : {9600, 19200}) {

@@ -52,7 +52,7 @@ protected:
     }
 
     // Reads the next request from the line: "ROM:" and four digits. As the
-    // specified loader, the test passes over a fast request ("FAST:" and four
+    // standard loader, the test passes over a fast request ("FAST:" and four
     // digits) unanswered, and the PC then asks with "ROM:".
     RomBlockCode ReadRequest() {
         std::string strRequest = m_pty.Read(10);

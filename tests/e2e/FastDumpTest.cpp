@@ -1,6 +1,6 @@
 // Whole dumps with the fast loader on the virtual PC-8801: veltrin-cli sends
 // it, finds out by itself that it runs, and the files equal those the
-// specified loader gives. Faults on the line are retried and never give a
+// standard loader gives. Faults on the line are retried and never give a
 // wrong image.
 
 #include "tests/e2e/E2eSupport.h"
@@ -40,31 +40,31 @@ protected:
 
 } // namespace
 
-TEST_F(FastDumpTest, AllFifteenFilesEqualThoseOfTheSpecifiedLoader) {
+TEST_F(FastDumpTest, AllFifteenFilesEqualThoseOfTheStandardLoader) {
     CTargetSession fast;
     SendFastLoader(fast);
     ASSERT_EQ(ReceiveAll(fast, m_out.Path(), 0), 0) << m_cli->Err();
     EXPECT_THAT(m_cli->Err(), HasSubstr("the fast loader answers"));
     EXPECT_THAT(m_cli->Err(), Not(HasSubstr("no answer to a fast request")));
 
-    CTargetSession specified;
-    ASSERT_EQ(RunCli({"send-loader", "--device", specified.GetLinePath()}), 0) << m_cli->Err();
-    ASSERT_TRUE(specified.WaitUntilReady());
-    CTempDir specifiedOut;
-    ASSERT_EQ(ReceiveAll(specified, specifiedOut.Path(), 0), 0) << m_cli->Err();
+    CTargetSession standard;
+    ASSERT_EQ(RunCli({"send-loader", "--device", standard.GetLinePath()}), 0) << m_cli->Err();
+    ASSERT_TRUE(standard.WaitUntilReady());
+    CTempDir standardOut;
+    ASSERT_EQ(ReceiveAll(standard, standardOut.Path(), 0), 0) << m_cli->Err();
     EXPECT_THAT(m_cli->Err(), HasSubstr("no answer to a fast request"));
 
     for (RomFileType type = 0; type < ROM_FILE_TYPE_COUNT; ++type) {
         const ByteVector image = ReadFileBytes(m_out.Path() / GetRomFileName(type));
         EXPECT_EQ(image, IndependentImage(fast.Target().GetRoms(), type)) << GetRomFileName(type);
-        EXPECT_EQ(image, ReadFileBytes(specifiedOut.Path() / GetRomFileName(type)))
+        EXPECT_EQ(image, ReadFileBytes(standardOut.Path() / GetRomFileName(type)))
             << GetRomFileName(type);
     }
 }
 
 // Corrupted, dropped and extra characters: each bad block is refused and
 // asked again. The target abandoning a block ends the command, as with the
-// specified loader, and the next command resumes. Every file written is right.
+// standard loader, and the next command resumes. Every file written is right.
 TEST_F(FastDumpTest, FaultsOnTheLineAreRetriedAndNeverGiveAWrongImage) {
     const struct {
         const char* pszName;

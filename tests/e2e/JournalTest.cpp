@@ -441,7 +441,7 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
     std::string strError;
     std::size_t nCutLine = 0;
     ASSERT_TRUE(ParseLineTrace(ReadText(trace), bursts, nCutLine, strError)) << strError;
-    // The fast request that the specified loader leaves unanswered, then "ROM:".
+    // The fast request that the standard loader leaves unanswered, then "ROM:".
     ASSERT_GE(bursts.size(), 3u);
     EXPECT_EQ(bursts[0].nDirection, TraceDirection::Sent);
     EXPECT_EQ(std::string(bursts[0].bytes.begin(), bursts[0].bytes.end()), "FAST:0700\r\n");

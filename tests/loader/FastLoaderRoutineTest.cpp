@@ -141,15 +141,15 @@ TEST_F(FastLoaderRoutineTest, WritesOnlyItsOwnMemory) {
     }
 }
 
-TEST(FastLoaderTextTest, HoldsTheSpecifiedRoutineFirstAndEntersBothRequests) {
-    const ByteVector specified = DecodeDataStrings(GetLoaderText());
+TEST(FastLoaderTextTest, HoldsTheStandardRoutineFirstAndEntersBothRequests) {
+    const ByteVector standard = DecodeDataStrings(GetLoaderText());
     const ByteVector fast = DecodeDataStrings(GetFastLoaderText());
     std::ifstream file(VELTRIN_FAST_LOADER_ROUTINE_BIN, std::ios::binary);
     const ByteVector assembled{std::istreambuf_iterator<char>(file),
                                std::istreambuf_iterator<char>()};
     EXPECT_EQ(fast, assembled);
-    ASSERT_GT(fast.size(), specified.size());
-    EXPECT_TRUE(std::equal(specified.begin(), specified.end(), fast.begin()));
+    ASSERT_GT(fast.size(), standard.size());
+    EXPECT_TRUE(std::equal(standard.begin(), standard.end(), fast.begin()));
     // Poked from B000h, the routine ends before the tables it builds at B800h.
     EXPECT_LT(LOADER_ORIGIN + fast.size(), 0xB800u);
 

@@ -82,7 +82,7 @@ TEST_F(FastReceive, TheFastLoaderAnswersTheFirstRequestAndEveryLaterOneIsFast) {
     EXPECT_EQ(m_ctl.GetLoaderKind(), LoaderKind::Fast);
 }
 
-TEST_F(FastReceive, SilenceMeansTheSpecifiedLoaderSaidOnceThenRomRequests) {
+TEST_F(FastReceive, SilenceMeansTheStandardLoaderSaidOnceThenRomRequests) {
     m_ctl.ReceiveRom({KANJI1_ROM});
     EXPECT_EQ(m_port.TakeSent(), "FAST:0700\r\n");
     m_ctl.OnFastProbeUnanswered();
@@ -93,9 +93,9 @@ TEST_F(FastReceive, SilenceMeansTheSpecifiedLoaderSaidOnceThenRomRequests) {
     Feed(BlockText(0x0700));
     EXPECT_EQ(m_port.TakeSent(), "ROM:0701\r\n");
     EXPECT_TRUE(m_doc.HasBlock(0x0700));
-    EXPECT_EQ(m_ctl.m_found, std::vector<LoaderKind>{LoaderKind::Specified});
+    EXPECT_EQ(m_ctl.m_found, std::vector<LoaderKind>{LoaderKind::Standard});
 
-    // A new receive in the same run asks the specified loader's way at once.
+    // A new receive in the same run asks the standard loader's way at once.
     m_ctl.OnReceiveCancel();
     m_port.TakeSent();
     m_ctl.ReceiveRom({DISK_ROM});
@@ -112,7 +112,7 @@ TEST_F(FastReceive, ALateFastAnswerAfterTheFallbackIsTakenAndTheRunGoesOnFast) {
     Feed(fastref::BlockText(0x0700, PatternBlock(0x0700)));
     EXPECT_TRUE(m_doc.HasBlock(0x0700));
     EXPECT_EQ(m_port.TakeSent(), "FAST:0701\r\n");
-    EXPECT_EQ(m_ctl.m_found, (std::vector<LoaderKind>{LoaderKind::Specified, LoaderKind::Fast}));
+    EXPECT_EQ(m_ctl.m_found, (std::vector<LoaderKind>{LoaderKind::Standard, LoaderKind::Fast}));
 }
 
 // The user cancelled before the wait was over: a late timer asks nothing.

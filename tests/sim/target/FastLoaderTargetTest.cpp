@@ -1,5 +1,5 @@
 // The fast loader text on the virtual PC-8801 and its strict BASIC, turn by
-// turn: both kinds of request, the ways out between lines, and the specified
+// turn: both kinds of request, the ways out between lines, and the standard
 // loader's silence on a fast request.
 
 #include "loader/LoaderProgram.h"
@@ -127,9 +127,9 @@ TEST_F(FastLoaderTarget, AbortAndEscEndAFastBlockBetweenLines) {
     EXPECT_EQ(m_line.m_strSent, strWhole);
 }
 
-// The specified loader acts only on "ABORT" and "ROM:": a fast request gets
+// The standard loader acts only on "ABORT" and "ROM:": a fast request gets
 // no answer, and the "ROM:" request after it is served as ever.
-TEST_F(FastLoaderTarget, TheSpecifiedLoaderIgnoresAFastRequest) {
+TEST_F(FastLoaderTarget, TheStandardLoaderIgnoresAFastRequest) {
     StartLoader(GetLoaderText());
     Receive("FAST:0000\r\n");
     for (int i = 0; i < 2000; ++i) {
