@@ -18,6 +18,8 @@ class CProbingController : public CRecordingController {
 public:
     using CRecordingController::CRecordingController;
     std::vector<LoaderKind> m_found;
+    bool m_bSkipsRest = false;
+    bool SkipsRestOfAbandonedBlock() const override { return m_bSkipsRest; }
 
 protected:
     void OnLoaderFound(LoaderKind nKind) override { m_found.push_back(nKind); }
@@ -208,6 +210,22 @@ TEST_F(FastReceive, AbortBetweenLinesEndsTheBlockAsTheTargetsOwn) {
     EXPECT_EQ(m_ctl.m_ends,
               (std::vector<TransferEnd>{TransferEnd::TargetAborted, TransferEnd::TargetAborted}));
     EXPECT_FALSE(m_doc.HasBlock(0x0600));
+}
+
+// A front end that lets the rest of an abandoned block pass (the CLI) passes
+// fast lines over as it does hex ones, until the next header.
+TEST_F(FastReceive, TheRestOfAnAbandonedFastBlockIsPassedOver) {
+    m_ctl.m_bSkipsRest = true;
+    m_ctl.ReceiveRom({KANJI1_ROM});
+    const std::vector<std::string> lines = FastLines(0x0700);
+    Feed(Join({lines.begin(), lines.begin() + 3}) + "noise\r\n");
+    EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::BadData});
+    m_ctl.ReceiveRom({KANJI1_ROM});
+    m_port.TakeSent();
+    Feed(Join({lines.begin() + 3, lines.begin() + 6}));
+    EXPECT_EQ(m_ctl.m_ends, std::vector<TransferEnd>{TransferEnd::BadData});
+    Feed(Join(lines));
+    EXPECT_TRUE(m_doc.HasBlock(0x0700));
 }
 
 TEST_F(FastReceive, AFastHeaderForAnInvalidCodeIsBadData) {
