@@ -7,6 +7,7 @@
 std::optional<ExitCode> CChosenLine::Open(const CLineOptions& line, CConsole& console) {
     std::string strError;
     m_strDevice = line.strDevice;
+    m_bFastLoader = line.bFastLoader;
     if (line.bSimulate) {
         m_simulated.emplace();
         // Paced only when asked: unpaced, a whole dump takes a second instead of minutes.
@@ -47,7 +48,8 @@ ExitCode CChosenLine::PrepareTarget(double dTimeoutSeconds, CConsole& console) {
     if (!m_simulated) {
         return ExitCode::Success;
     }
-    const ExitCode nCode = SendLoader(m_port, m_loop, console, GetDeviceName(), dTimeoutSeconds);
+    const ExitCode nCode =
+        SendLoader(m_port, m_loop, console, GetDeviceName(), dTimeoutSeconds, m_bFastLoader);
     return nCode == ExitCode::Success ? m_simulated->WaitUntilLoaderReady(m_loop, console) : nCode;
 }
 

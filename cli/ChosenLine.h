@@ -43,4 +43,5 @@ private:
     CLineTraceWriter m_trace;
     CTracingSerialPort m_port;
     std::string m_strDevice;
+    bool m_bFastLoader = false; // the virtual PC-8801 is sent the fast loader
 };

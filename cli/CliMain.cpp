@@ -47,7 +47,7 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console, CCh
         return line.PrepareTarget(options.dTimeoutSeconds, console);
     }
     const ExitCode nCode = SendLoader(line.GetPort(), line.GetLoop(), console, line.GetDeviceName(),
-                                      options.dTimeoutSeconds);
+                                      options.dTimeoutSeconds, options.line.bFastLoader);
     return CloseAfterSend(line.GetPort(), console, line.GetDeviceName(), nCode);
 }
 
@@ -150,7 +150,7 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
     case CliCommand::Identify:
         return RunIdentify(options.identify, console);
     case CliCommand::Loader:
-        return WriteLoader(options.loaderFile, console);
+        return WriteLoader(options.loaderFile, console, options.line.bFastLoader);
     case CliCommand::SendLoader:
         return RunOnLine(RunSendLoaderCommand, options, console);
     case CliCommand::Check:

@@ -171,6 +171,15 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
     return pBaud;
 }
 
+// For a command that finds out the loader by itself: which one the virtual
+// PC-8801 is sent.
+void AddFastLoaderFlag(CLI::App& command, CLineOptions& line) {
+    command
+        .add_flag("--fast-loader", line.bFastLoader,
+                  "with --simulate: the virtual PC-8801 runs the fast loader")
+        ->needs(command.get_option("--simulate"));
+}
+
 // What a dump is: for identify, and for the report after receive.
 void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
     AddPathsOption(command, "--known", identify.knownFiles,
@@ -379,10 +388,15 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
     AddPathOption(*pLoader, "-o,--output", options.loaderFile,
                   "file to write; standard output if none or -");
+    pLoader->add_flag("--fast", options.line.bFastLoader,
+                      "the fast loader: the same program, with denser, CRC-checked blocks");
 
     CLI::App* pSendLoader = app.add_subcommand(
         "send-loader", "send the loader text for the PC-8801's BASIC to take in");
     CLI::Option* pSendBaud = AddLineOptions(*pSendLoader, options.line);
+    pSendLoader->add_flag("--fast", options.line.bFastLoader,
+                          "send the fast loader: the same program, with denser, CRC-checked "
+                          "blocks; the standard one stays the safe default");
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")
@@ -391,6 +405,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
 
     CLI::App* pReceive = app.add_subcommand("receive", "receive ROM blocks and write image files");
     CLI::Option* pReceiveBaud = AddLineOptions(*pReceive, options.line);
+    AddFastLoaderFlag(*pReceive, options.line);
     std::vector<std::string> families;
     std::vector<std::string> files;
     bool bAll = false;
@@ -444,6 +459,7 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     CLI::App* pCheck = app.add_subcommand(
         "check", "ask the running loader for one block and abort it: is the link right?");
     CLI::Option* pCheckBaud = AddLineOptions(*pCheck, options.line);
+    AddFastLoaderFlag(*pCheck, options.line);
     pCheck
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds of silence that end the wait (0: wait forever)")

@@ -35,6 +35,7 @@ struct CLineOptions {
     int nBaud = DEFAULT_BAUD;
     bool bBaudGiven = false; // --baud was given: the virtual PC-8801 then paces its line
     bool bSimulate = false;
+    bool bFastLoader = false; // the fast loader: sent by send-loader, run by the virtual PC-8801
     std::filesystem::path romsDir;   // the images the virtual PC-8801 serves; empty: synthetic
     std::filesystem::path traceFile; // --trace: every byte of the line into this file
 };

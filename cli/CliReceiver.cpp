@@ -16,7 +16,17 @@ std::string DescribeBlock(RomBlockCode nCode) {
 CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
                            CProgressDisplay& progress, bool bVerify)
     : CTransferController(doc, serialPort), m_console(console), m_progress(progress),
-      m_bVerify(bVerify) {}
+      m_bVerify(bVerify) {
+    SetLoaderProbe(true);
+}
+
+void CCliReceiver::OnLoaderFound(LoaderKind nKind) {
+    m_console.Message(nKind == LoaderKind::Fast
+                          ? "the fast loader answers: blocks come as base-85 lines with CRCs"
+                          : "no answer to a fast request within " +
+                                std::to_string(FAST_PROBE_WAIT.count()) +
+                                " ms: the standard loader runs; asking with ROM: from now on");
+}
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {
     m_nEnd.reset();

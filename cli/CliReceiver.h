@@ -54,6 +54,8 @@ protected:
     void Invalidate() override;
     void Beep() override;
     void OnTransferEnded(TransferEnd nEnd) override;
+    // Said once: which loader runs, as the first request found out.
+    void OnLoaderFound(LoaderKind nKind) override;
     // The command decides, counting retries.
     bool AskAgainAfterRefusal(TransferEnd nWhy) override;
 

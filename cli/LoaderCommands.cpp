@@ -19,8 +19,8 @@ constexpr int SEND_PROGRESS_STEP = 512;
 
 } // namespace
 
-std::string_view GetLoaderSendText() {
-    const std::string_view text = GetLoaderText();
+std::string_view GetLoaderSendText(bool bFast) {
+    const std::string_view text = bFast ? GetFastLoaderText() : GetLoaderText();
     return text.substr(0, static_cast<std::size_t>(GetLoaderSendLength(text)));
 }
 
@@ -31,8 +31,8 @@ constexpr const char* STANDARD_OUTPUT_NAME = "-";
 
 } // namespace
 
-ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
-    const std::string_view text = GetLoaderSendText();
+ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console, bool bFast) {
+    const std::string_view text = GetLoaderSendText(bFast);
     if (file.empty() || file == STANDARD_OUTPUT_NAME) {
         console.Out().write(text.data(), static_cast<std::streamsize>(text.size()));
         console.Out().flush();
@@ -59,9 +59,9 @@ ExitCode WriteLoader(const std::filesystem::path& file, CConsole& console) {
 }
 
 ExitCode SendLoader(CSerialPort& port, CEventLoop& loop, CConsole& console,
-                    const std::string& strDevice, double dTimeoutSeconds) {
+                    const std::string& strDevice, double dTimeoutSeconds, bool bFast) {
     using Clock = std::chrono::steady_clock;
-    const std::string_view text = GetLoaderSendText();
+    const std::string_view text = GetLoaderSendText(bFast);
     const int nTotal = static_cast<int>(text.size());
     std::optional<Clock::duration> timeout;
     if (dTimeoutSeconds > 0) {

@@ -158,6 +158,10 @@ std::optional<std::chrono::milliseconds> CReceiveRun::GetWaitTime(Clock::time_po
     } else if (m_receiver.IsProgressOpen() && m_timeout) {
         deadline = m_lastMove + *m_timeout;
     }
+    if (m_nPhase == RunPhase::Receiving && m_receiver.IsProbingLoader()) {
+        // The block's time-out counts from the request that the loader understands.
+        deadline = m_lastMove + FAST_PROBE_WAIT;
+    }
     if (!deadline) {
         return std::nullopt;
     }
@@ -176,6 +180,12 @@ void CReceiveRun::OnTimers(Clock::time_point now) {
                 FormatSeconds(std::chrono::duration<double>(m_job.settleLimit).count()) +
                 " after ABORT; not waiting longer");
             EndSettling();
+        }
+    } else if (m_receiver.IsProbingLoader()) {
+        if (now >= m_lastMove + FAST_PROBE_WAIT) {
+            m_receiver.OnFastProbeUnanswered();
+            m_nMoves = m_receiver.GetMoves();
+            m_lastMove = now;
         }
     } else if (m_receiver.IsProgressOpen() && m_timeout && now >= m_lastMove + *m_timeout) {
         m_receiver.FailTransfer(TransferEnd::TimedOut);

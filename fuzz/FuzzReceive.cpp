@@ -26,10 +26,14 @@ public:
     explicit CBurstPort(CReceiveOracle& oracle) : m_oracle(oracle) {}
 
     using CSerialPort::Send;
-    // Tells the oracle of each request "ROM:xxxx" CR LF.
+    // Tells the oracle of each request "ROM:xxxx" or "FAST:xxxx" CR LF.
     void Send(const char* pData, int nLength) override {
-        const std::string_view text(pData, static_cast<std::size_t>(nLength));
-        if (text.size() == 10 && text.starts_with("ROM:") && text.ends_with("\r\n")) {
+        std::string_view text(pData, static_cast<std::size_t>(nLength));
+        if (text.starts_with("FAST:")) {
+            text.remove_prefix(1);
+        }
+        if (text.size() == 10 && (text.starts_with("ROM:") || text.starts_with("AST:")) &&
+            text.ends_with("\r\n")) {
             m_oracle.Request(static_cast<std::uint32_t>(
                 std::stoul(std::string(text.substr(4, 4)), nullptr, 16)));
         }
@@ -124,7 +128,8 @@ void CheckFiles(const CVeltrinDoc& doc, const std::filesystem::path& dir) {
 
 // Layout of an input: a control byte, then a burst of (control & 0x3F) + 1
 // bytes; control bit 6 cancels before the burst, bit 7 starts a new command
-// for the type (next byte % 15) when none runs.
+// for the type (next byte % 15) when none runs. The run probes for the fast
+// loader; a control byte of 3Fh first ends the probe's wait.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     const std::filesystem::path dir = OutputDirectory();
     CVeltrinDoc doc;
@@ -132,11 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CReceiveOracle oracle;
     CBurstPort port(oracle);
     CQuietController controller(doc, port, oracle);
+    controller.SetLoaderProbe(true);
     controller.ReceiveRom({6});
 
     std::size_t nPos = 0;
     while (nPos < nSize) {
         const std::uint8_t control = pData[nPos++];
+        if (control == 0x3F) {
+            controller.OnFastProbeUnanswered();
+        }
         if ((control & 0x40) != 0 && controller.IsProgressOpen()) {
             controller.OnReceiveCancel();
         }

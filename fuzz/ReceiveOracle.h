@@ -5,8 +5,11 @@
 // prefix or block size mistaken there would be mistaken here too). The
 // fuzzer asks it, whenever the controller stores a block, whether the answer
 // to the last request carried that block whole under that request's code.
+// Fast blocks ("BLOCK:", base-85 lines, "CRC:") it reads with the tests'
+// own reference decoder.
 
 #include "base/ByteVector.h"
+#include "tests/support/FastLineReference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +52,11 @@ public:
         const std::vector<std::string_view> lines = Lines(answer);
         for (std::size_t h = 0; h < lines.size(); ++h) {
             if (IsHeaderOf(lines[h], *m_nRequestedCode) && BlockAt(lines, h + 1) == block) {
+                return true;
+            }
+            if (lines[h] ==
+                    "BLOCK:" + fastref::HexCode(static_cast<std::uint16_t>(*m_nRequestedCode)) &&
+                FastBlockAt(lines, h + 1, *m_nRequestedCode) == block) {
                 return true;
             }
         }
@@ -132,6 +140,29 @@ private:
             nValue = nValue * 16 + (d ? static_cast<unsigned>(*d) : 0);
         }
         if (!bHex || nValue != (nSum & 0xFF)) {
+            return std::nullopt;
+        }
+        return block;
+    }
+
+    // The fast block whose 32 lines start at lines[nFirst], each with its
+    // CRC-16 at its place, when the CRC-32 line after them matches.
+    static std::optional<ByteVector> FastBlockAt(const std::vector<std::string_view>& lines,
+                                                 std::size_t nFirst, std::uint32_t nCode) {
+        if (nFirst + 33 > lines.size()) {
+            return std::nullopt;
+        }
+        ByteVector block;
+        for (int nLine = 0; nLine < 32; ++nLine) {
+            const auto line =
+                fastref::ReadDataLine(lines[nFirst + static_cast<std::size_t>(nLine)]);
+            if (!line || line->nCrc != fastref::LineCrc(static_cast<std::uint16_t>(nCode), nLine,
+                                                        line->bytes)) {
+                return std::nullopt;
+            }
+            block.insert(block.end(), line->bytes.begin(), line->bytes.end());
+        }
+        if (lines[nFirst + 32] != "CRC:" + fastref::Digits(fastref::Crc32(block), 5)) {
             return std::nullopt;
         }
         return block;

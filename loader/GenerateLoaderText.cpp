@@ -3,7 +3,9 @@
 // numbers the program lines and writes the text with CR LF line ends, both as
 // a file and as a C++ source that embeds it in the core.
 //
-//   veltrin_loader_gen ROUTINE.bin TEMPLATE.bas.in OUT.bas OUT.cpp
+//   veltrin_loader_gen ROUTINE.bin TEMPLATE.bas.in OUT.bas OUT.cpp FUNCTION
+//
+// FUNCTION names the accessor that the source defines (GetLoaderText).
 //
 // Template: one BASIC line per text line, without line numbers. Every line but
 // the last is a program line, numbered from 1000 in steps of 10; the last is
@@ -135,16 +137,17 @@ std::string EscapeForCpp(const std::string& strText) {
     return strOut + "\"";
 }
 
-std::string BuildSource(const std::string& strText) {
-    return "// Generated at build time from loader/LoaderText.bas.in and loader/LoaderRoutine.asm\n"
-           "// by veltrin_loader_gen. Do not edit.\n\n"
+std::string BuildSource(const std::string& strText, const std::string& strFunction) {
+    return "// Generated at build time by veltrin_loader_gen. Do not edit.\n\n"
            "#include \"loader/LoaderProgram.h\"\n\n"
            "namespace {\n\n"
            "constexpr char LOADER_TEXT[] =\n" +
            EscapeForCpp(strText) +
            ";\n\n"
            "} // namespace\n\n"
-           "std::string_view GetLoaderText() {\n"
+           "std::string_view " +
+           strFunction +
+           "() {\n"
            "    return {LOADER_TEXT, sizeof(LOADER_TEXT) - 1};\n"
            "}\n";
 }
@@ -152,8 +155,8 @@ std::string BuildSource(const std::string& strText) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        Fail("usage: veltrin_loader_gen ROUTINE.bin TEMPLATE.bas.in OUT.bas OUT.cpp");
+    if (argc != 6) {
+        Fail("usage: veltrin_loader_gen ROUTINE.bin TEMPLATE.bas.in OUT.bas OUT.cpp FUNCTION");
         return 2;
     }
     const std::optional<std::string> routine = ReadFile(argv[1]);
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::optional<std::string> text = BuildText(*routine, SplitLines(*templ), argv[2]);
-    if (!text || !WriteFile(argv[3], *text) || !WriteFile(argv[4], BuildSource(*text))) {
+    if (!text || !WriteFile(argv[3], *text) || !WriteFile(argv[4], BuildSource(*text, argv[5]))) {
         return 1;
     }
     return 0;

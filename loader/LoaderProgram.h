@@ -11,6 +11,10 @@ inline constexpr std::string_view LOADER_END_MARKER = "\r\nBEEP\r\n";
 
 // The whole text: plain ASCII, CR LF after every line.
 std::string_view GetLoaderText();
+// The fast loader: the same program and answers, and besides them fast
+// blocks in base-85 lines with CRCs (transfer/FastLines.h); generated from
+// FastLoaderText.bas.in and FastLoaderRoutine.asm.
+std::string_view GetFastLoaderText();
 
 // The number of bytes to send from the start of text: up to and including the
 // first end marker, searched for within text only. 0 when there is none.

@@ -1,5 +1,7 @@
 #include "transfer/ReceiveStates.h"
 
+#include "transfer/FastLines.h"
+#include "transfer/FastReceiveStates.h"
 #include "transfer/HexConversion.h"
 #include "transfer/LineProtocol.h"
 #include "transfer/TransferController.h"
@@ -37,6 +39,9 @@ void CHeaderState::ReceiveLine(std::string_view strLine) {
         controller.OnTargetAbort();
         return;
     }
+    if (AcceptFastHeader(controller, strLine)) {
+        return;
+    }
     long nValue = 0;
     if (strLine.size() == HEADER_LENGTH && strLine.starts_with(HEADER_PREFIX) &&
         ConvertHex(strLine.substr(HEADER_PREFIX.size()), nValue)) {
@@ -48,7 +53,7 @@ void CHeaderState::ReceiveLine(std::string_view strLine) {
         }
     }
     if (controller.IsAbortUnanswered() && controller.SkipsRestOfAbandonedBlock() &&
-        IsDataLine(strLine)) {
+        (IsDataLine(strLine) || HasFastDataLineForm(strLine))) {
         return; // the rest of a block the PC abandoned, still on its way
     }
     controller.FailTransfer(TransferEnd::BadData);
@@ -98,17 +103,5 @@ void CCheckSumState::ReceiveLine(std::string_view strLine) {
         controller.FailTransfer(TransferEnd::BadCheckSum);
         return;
     }
-    if (const std::optional<TransferEnd> nRefusal = controller.CheckReceivedBlock()) {
-        controller.RefuseReceivedBlock(*nRefusal);
-        return;
-    }
-    controller.StoreReceivedBlock();
-    if (controller.RequestNextBlock()) {
-        controller.UpdateProgressDlg();
-        controller.SetReceiveState(std::make_unique<CHeaderState>(controller));
-    } else {
-        controller.CloseProgressDlg();
-        controller.SetReceiveState(std::make_unique<CIdleState>(controller));
-        controller.FinishTransfer();
-    }
+    controller.AcceptCheckedBlock();
 }

@@ -1,5 +1,6 @@
 #include "transfer/TranscriptReader.h"
 
+#include "transfer/FastLines.h"
 #include "transfer/HexConversion.h"
 #include "transfer/LineProtocol.h"
 
@@ -43,6 +44,20 @@ bool ParseHeader(std::string_view line, RomBlockCode& nCode) {
     return IsValidBlockCode(nCode);
 }
 
+// A fast loader's header, maybe after a prompt: "BLOCK:" and four hex digits.
+bool ParseFastHeaderAtEnd(std::string_view line, RomBlockCode& nCode) {
+    const std::size_t nLength = FAST_HEADER_PREFIX.size() + CODE_DIGITS;
+    if (line.size() < nLength) {
+        return false;
+    }
+    const std::optional<RomBlockCode> nFound = ParseFastHeader(line.substr(line.size() - nLength));
+    if (!nFound || !IsValidBlockCode(*nFound)) {
+        return false;
+    }
+    nCode = *nFound;
+    return true;
+}
+
 std::string Hex2(int nValue) {
     const char* pszDigits = "0123456789ABCDEF";
     return {pszDigits[(nValue >> 4) & 0xF], pszDigits[nValue & 0xF]};
@@ -63,16 +78,21 @@ private:
         Searching, // no block begun
         Data,      // header seen; fewer than 16384 digits so far
         CheckSum,  // all digits seen; the checksum line comes next
+        FastData,  // a fast header seen; fewer than 32 data lines so far
+        FastCrc,   // all fast lines seen; the CRC-32 line comes next
     };
 
     void Begin(RomBlockCode nCode, std::size_t nLine, std::size_t nOffset);
     void Fail(const std::string& strWhy);
     void Finish(std::string_view checkSumLine);
+    void OnFastLine(std::string_view line);
+    void Keep(ByteVector bytes);
 
     CTranscript m_result;
     Stage m_nStage = Stage::Searching;
     CTranscriptFault m_block; // the block under way: code and where it began
     std::string m_digits;
+    ByteVector m_fastBytes; // a fast block's bytes so far
 };
 
 void CTranscriptScanner::Begin(RomBlockCode nCode, std::size_t nLine, std::size_t nOffset) {
@@ -96,10 +116,30 @@ void CTranscriptScanner::OnLine(std::string_view rawLine, std::size_t nLine, std
         return;
     }
     RomBlockCode nCode = NO_BLOCK_CODE;
+    if (ParseFastHeaderAtEnd(line, nCode)) {
+        if (m_nStage != Stage::Searching) {
+            Fail("cut short by another header");
+        }
+        Begin(nCode, nLine,
+              nOffset + static_cast<std::size_t>(line.data() - rawLine.data()) + line.size() -
+                  FAST_HEADER_PREFIX.size() - CODE_DIGITS);
+        m_fastBytes.clear();
+        m_nStage = Stage::FastData;
+        return;
+    }
     const bool bHeader = ParseHeader(line, nCode);
     const auto nHeaderOffset = nOffset + static_cast<std::size_t>(line.data() - rawLine.data()) +
                                line.size() - HEADER_LENGTH;
+    if (bHeader && (m_nStage == Stage::FastData || m_nStage == Stage::FastCrc)) {
+        Fail("cut short by another header");
+        Begin(nCode, nLine, nHeaderOffset);
+        return;
+    }
     switch (m_nStage) {
+    case Stage::FastData:
+    case Stage::FastCrc:
+        OnFastLine(line);
+        return;
     case Stage::Searching:
         if (bHeader) {
             Begin(nCode, nLine, nHeaderOffset);
@@ -153,6 +193,42 @@ void CTranscriptScanner::Finish(std::string_view checkSumLine) {
         Fail("bad checksum (the data sum to " + Hex2(nSum) + ")");
         return;
     }
+    Keep(std::move(bytes));
+}
+
+// A fast block's lines are whole: each is checked by its CRC-16 at its place.
+void CTranscriptScanner::OnFastLine(std::string_view line) {
+    if (line == ABORT_WORD) {
+        Fail("abandoned with ABORT");
+        return;
+    }
+    if (m_nStage == Stage::FastCrc) {
+        const std::optional<std::uint32_t> nCrc = ParseFastCrcLine(line);
+        if (!nCrc || *nCrc != GetFastBlockCrc(m_fastBytes)) {
+            Fail("bad CRC-32 line");
+            return;
+        }
+        Keep(std::move(m_fastBytes));
+        return;
+    }
+    if (!HasFastDataLineForm(line)) {
+        return; // the terminal's own words between two data lines
+    }
+    const std::size_t nOldSize = m_fastBytes.size();
+    const auto nLine = static_cast<int>(nOldSize / FAST_LINE_BYTES);
+    m_fastBytes.resize(nOldSize + FAST_LINE_BYTES);
+    if (!DecodeFastDataLine(line, m_block.nCode, nLine,
+                            std::span<std::uint8_t, FAST_LINE_BYTES>(m_fastBytes.data() + nOldSize,
+                                                                     FAST_LINE_BYTES))) {
+        Fail("data line " + std::to_string(nLine) + " fails its CRC-16");
+        return;
+    }
+    if (m_fastBytes.size() == ROM_BLOCK_SIZE) {
+        m_nStage = Stage::FastCrc;
+    }
+}
+
+void CTranscriptScanner::Keep(ByteVector bytes) {
     const CTranscriptPlace place{m_block.nLine, m_block.nOffset};
     const auto [it, bFirst] = m_result.blocks.try_emplace(m_block.nCode, std::move(bytes));
     if (bFirst) {
@@ -166,8 +242,10 @@ void CTranscriptScanner::Finish(std::string_view checkSumLine) {
 void CTranscriptScanner::OnEnd() {
     if (m_nStage == Stage::Data && !m_digits.empty()) {
         Fail("cut short by the end of the text");
-    } else if (m_nStage == Stage::CheckSum) {
+    } else if (m_nStage == Stage::CheckSum || m_nStage == Stage::FastCrc) {
         Fail("no checksum line before the end of the text");
+    } else if (m_nStage == Stage::FastData && !m_fastBytes.empty()) {
+        Fail("cut short by the end of the text");
     }
 }
 

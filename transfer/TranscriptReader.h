@@ -4,10 +4,11 @@
 // else the capture holds is passed over: the terminal's own lines, prompts,
 // echoed requests, blank lines, CR LF or LF-only or CR-only line ends, data
 // lines that the capture wrapped. A block is kept when its checksum line
-// matches. The first good copy of a block is kept; a later good copy that
-// differs from it (another machine's, or damage the checksum cannot see) is
-// a conflict, and the caller decides. Memory stays in proportion to the
-// text: of the faults only the first few are kept, the rest counted.
+// matches, or a fast loader's block (transfer/FastLines.h, whole lines
+// only) when every line's CRC-16 and its CRC-32 do. The first good copy of a block is kept; a later
+// good copy that differs from it (another machine's, or damage the checksum cannot see) is a
+// conflict, and the caller decides. Memory stays in proportion to the text: of the faults only the
+// first few are kept, the rest counted.
 
 #include "rom/BlockJournal.h"
 

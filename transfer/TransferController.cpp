@@ -2,6 +2,7 @@
 
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
+#include "transfer/FastLines.h"
 #include "transfer/LineProtocol.h"
 #include "transfer/ReceiveStates.h"
 
@@ -54,10 +55,49 @@ bool CTransferController::RequestNextBlock() {
         return false;
     }
     m_nRequestedCode = *m_pendingBlocks.begin();
-    const std::string strRequest = GetRequestLine(m_nRequestedCode);
+    const bool bFast = m_bLoaderProbe && m_nLoaderKind != LoaderKind::Standard;
+    m_bProbing = bFast && m_nLoaderKind == LoaderKind::Unknown;
+    const std::string strRequest =
+        bFast ? GetFastRequestLine(m_nRequestedCode) : GetRequestLine(m_nRequestedCode);
     m_serialPort.Send(strRequest.data(), static_cast<int>(strRequest.size()));
     return true;
 }
+
+void CTransferController::AcceptCheckedBlock() {
+    if (const std::optional<TransferEnd> nRefusal = CheckReceivedBlock()) {
+        RefuseReceivedBlock(*nRefusal);
+        return;
+    }
+    StoreReceivedBlock();
+    if (RequestNextBlock()) {
+        UpdateProgressDlg();
+        SetReceiveState(std::make_unique<CHeaderState>(*this));
+    } else {
+        CloseProgressDlg();
+        SetReceiveState(std::make_unique<CIdleState>(*this));
+        FinishTransfer();
+    }
+}
+
+void CTransferController::OnFastProbeUnanswered() {
+    if (!IsProbingLoader()) {
+        return; // answered, or the transfer ended meanwhile: nothing to ask again
+    }
+    m_bProbing = false;
+    m_nLoaderKind = LoaderKind::Standard;
+    OnLoaderFound(LoaderKind::Standard);
+    RequestNextBlock();
+}
+
+void CTransferController::OnFastLoaderFound() {
+    m_bProbing = false;
+    if (m_nLoaderKind != LoaderKind::Fast) {
+        m_nLoaderKind = LoaderKind::Fast;
+        OnLoaderFound(LoaderKind::Fast);
+    }
+}
+
+void CTransferController::OnLoaderFound(LoaderKind) {}
 
 std::optional<TransferEnd> CTransferController::CheckReceivedBlock() {
     if (m_nBlockCode != m_nRequestedCode) {

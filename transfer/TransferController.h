@@ -11,6 +11,7 @@
 #include "rom/RomFileSet.h"
 #include "transfer/ReceiveState.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -47,6 +48,15 @@ enum class TransferEnd {
     ReceptionsDiffer, // two receptions of the block disagree (a front end that compares them)
     AbortAnswered,    // in place of a header: the target's "ABORT" answering the PC's own
 };
+
+// Which loader the target machine runs, as the first request of a run finds
+// out: the fast one answers a fast request (transfer/FastLines.h), the
+// standard one ignores it.
+enum class LoaderKind { Unknown, Standard, Fast };
+// How long a fast request goes unanswered before the standard loader is
+// taken to run: the fast loader's header follows the request after at most
+// the block's copy into its buffer and BASIC's turn to the next statement.
+inline constexpr std::chrono::milliseconds FAST_PROBE_WAIT{1500};
 
 // Position of the progress display: nBytes * 100 / nTotalBytes, limited to
 // 0..100; 0 when there is no total.
@@ -119,6 +129,24 @@ public:
     // (AskAgainAfterRefusal), the transfer ends with nWhy. No "ABORT": the
     // target has finished sending.
     void RefuseReceivedBlock(TransferEnd nWhy);
+    // A whole block has passed its check: kept unless CheckReceivedBlock
+    // refuses it, then the next block is asked for or the files are written.
+    void AcceptCheckedBlock();
+
+    // Finding out the loader. Off by default: a front end turns it on when it
+    // calls OnFastProbeUnanswered once FAST_PROBE_WAIT has passed after a
+    // request while IsProbingLoader() holds. The finding lasts for the run.
+    void SetLoaderProbe(bool bOn) { m_bLoaderProbe = bOn; }
+    LoaderKind GetLoaderKind() const { return m_nLoaderKind; }
+    // A fast request that found no loader yet is unanswered, and its transfer runs.
+    bool IsProbingLoader() const { return m_bProbing && m_bProgressOpen; }
+    // No answer to the fast request: the standard loader runs; the block is
+    // asked for again with "ROM:", as every later one.
+    void OnFastProbeUnanswered();
+    // A fast header arrived: the fast loader runs (even after a fallback,
+    // when its answer came late).
+    void OnFastLoaderFound();
+
     // Whether the header state lets data lines pass while the PC's "ABORT" is
     // unanswered: the rest of the abandoned block, from a target that was held
     // up. The GUI does not (false, the default): they are bad data there.
@@ -152,6 +180,8 @@ protected:
     // The block map must be redrawn: a block was stored or the pending set changed.
     virtual void Invalidate() = 0;
     virtual void Beep() = 0;
+    // Told once when the probe finds the loader. Nothing by default.
+    virtual void OnLoaderFound(LoaderKind nKind);
     // Told after the end's message, if any, has been shown. Nothing by default.
     virtual void OnTransferEnded(TransferEnd nEnd);
     // After a refused answer: true (the default) asks again at once; false ends
@@ -183,4 +213,7 @@ private:
     bool m_bLineTooLong = false; // the unfinished line passed MAX_LINE_LENGTH
     bool m_bFraming = false;     // OnSerialReceived is running
     bool m_bAbortUnanswered = false;
+    bool m_bLoaderProbe = false;
+    bool m_bProbing = false;
+    LoaderKind m_nLoaderKind = LoaderKind::Unknown;
 };

@@ -1,5 +1,6 @@
 #include "sim/target/LineFaults.h"
 
+#include "transfer/FastLines.h"
 #include "transfer/LineProtocol.h"
 
 namespace {
@@ -39,7 +40,7 @@ void CLineFaults::StartLine(std::string& out) {
         m_bEscapeDue = true;
     }
     if (m_nLine == m_options.nAbortAtLine) {
-        if (m_nLinesSinceHeader == BLOCK_DATA_LINES && !IsSilenced()) {
+        if (m_nLinesSinceHeader == m_nBlockLines && !IsSilenced()) {
             // The checksum line: the block ends with this line anyway.
             out += ABORT_LINE;
         } else {
@@ -59,12 +60,13 @@ void CLineFaults::EndLine(std::string& out) {
         if (!IsSilenced()) {
             out += ABORT_LINE;
         }
-    } else if (m_bSwallowing && m_nLinesSinceHeader == BLOCK_DATA_LINES) {
+    } else if (m_bSwallowing && m_nLinesSinceHeader == m_nBlockLines) {
         m_bSwallowing = false; // the checksum line, already replaced
     }
-    if (m_strLine.starts_with(HEADER_PREFIX)) {
+    if (m_strLine.starts_with(HEADER_PREFIX) || m_strLine.starts_with(FAST_HEADER_PREFIX)) {
         m_nLinesSinceHeader = 0;
-    } else if (bAbort || m_nLinesSinceHeader == BLOCK_DATA_LINES) {
+        m_nBlockLines = m_strLine.starts_with(HEADER_PREFIX) ? BLOCK_DATA_LINES : FAST_BLOCK_LINES;
+    } else if (bAbort || m_nLinesSinceHeader == m_nBlockLines) {
         m_nLinesSinceHeader = -1;
     } else if (m_nLinesSinceHeader >= 0) {
         ++m_nLinesSinceHeader;

@@ -50,6 +50,7 @@ private:
     bool m_bLineStarted = false;  // a byte of line m_nLine has come
     std::string m_strLine;        // the machine's bytes of the line under way
     int m_nLinesSinceHeader = -1; // -1 outside a block
+    int m_nBlockLines = 0;        // data lines of the block under way: hex or fast
     bool m_bSwallowing = false;   // an ABORT fault hides the rest of the block
     bool m_bEscapeDue = false;
     bool m_bVanishing = false;

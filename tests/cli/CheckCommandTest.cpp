@@ -255,6 +255,8 @@ TEST_F(CheckCommandTest, AReceiveThatHearsNothingEndsWithTheDiagnosis) {
     ASSERT_TRUE(m_pty.IsValid());
     Start({"receive", "--device", m_pty.SlavePath(), "--file", "DISK.ROM", "--timeout", "0.3",
            "--out", dir.Path().string()});
+    // The fast request goes unanswered, then the time-out counts from "ROM:".
+    EXPECT_EQ(m_pty.Read(11), "FAST:0600\r\n");
     EXPECT_EQ(m_pty.Read(10), "ROM:0600\r\n");
 
     EXPECT_EQ(m_pty.Read(7), "ABORT\r\n");

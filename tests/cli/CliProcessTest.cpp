@@ -51,9 +51,15 @@ protected:
         return m_cli.Wait();
     }
 
-    // Reads the next request from the line: "ROM:" and four digits.
+    // Reads the next request from the line: "ROM:" and four digits. As the
+    // standard loader, the test passes over a fast request ("FAST:" and four
+    // digits) unanswered, and the PC then asks with "ROM:".
     RomBlockCode ReadRequest() {
-        const std::string strRequest = m_pty.Read(10);
+        std::string strRequest = m_pty.Read(10);
+        if (strRequest.starts_with("FAST:")) {
+            strRequest += m_pty.Read(21 - strRequest.size());
+            strRequest.erase(0, 11);
+        }
         EXPECT_EQ(strRequest.substr(0, 4), "ROM:") << strRequest;
         EXPECT_EQ(strRequest.substr(8), "\r\n") << strRequest;
         return static_cast<RomBlockCode>(std::stoul(strRequest.substr(4, 4), nullptr, 16));

@@ -493,11 +493,14 @@ TEST_F(JournalTest, ATraceHoldsBothDirectionsInOrderAndImportsIntoTheSameImages)
     std::string strError;
     std::size_t nCutLine = 0;
     ASSERT_TRUE(ParseLineTrace(ReadText(trace), bursts, nCutLine, strError)) << strError;
-    ASSERT_GE(bursts.size(), 2u);
+    // The fast request that the standard loader leaves unanswered, then "ROM:".
+    ASSERT_GE(bursts.size(), 3u);
     EXPECT_EQ(bursts[0].nDirection, TraceDirection::Sent);
-    EXPECT_EQ(std::string(bursts[0].bytes.begin(), bursts[0].bytes.end()), "ROM:0700\r\n");
+    EXPECT_EQ(std::string(bursts[0].bytes.begin(), bursts[0].bytes.end()), "FAST:0700\r\n");
+    EXPECT_EQ(bursts[1].nDirection, TraceDirection::Sent);
+    EXPECT_EQ(std::string(bursts[1].bytes.begin(), bursts[1].bytes.end()), "ROM:0700\r\n");
     std::string received;
-    for (std::size_t i = 1; i < bursts.size(); ++i) {
+    for (std::size_t i = 2; i < bursts.size(); ++i) {
         EXPECT_EQ(bursts[i].nDirection, TraceDirection::Received);
         EXPECT_LE(bursts[i - 1].elapsed, bursts[i].elapsed);
         received.append(bursts[i].bytes.begin(), bursts[i].bytes.end());

@@ -45,8 +45,8 @@ inline ByteVector DecodeDataStrings(std::string_view text) {
     return bytes;
 }
 
-inline void PokeLoaderRoutine(CPc88Machine& machine) {
-    const ByteVector routine = DecodeDataStrings(GetLoaderText());
+inline void PokeLoaderRoutine(CPc88Machine& machine, std::string_view text = GetLoaderText()) {
+    const ByteVector routine = DecodeDataStrings(text);
     for (std::size_t i = 0; i < routine.size(); ++i) {
         machine.Poke(static_cast<std::uint16_t>(LOADER_ORIGIN + i), routine[i]);
     }

@@ -57,7 +57,7 @@ Expect "M88 N88 P88SR"                    write --family ""
 Expect "1200 19200 2400 4800 9600"        receive --device COM1 --baud ""
 Expect "19200"                            check --baud 19
 Expect "--timeout --trace"                send-loader --t
-Expect "--family --file --fresh"          receive --f
+Expect "--family --fast-loader --file --fresh" receive --f
 Expect "COM1 COM2 COM3 COM4"              receive --device CO
 Expect "roms"                             receive --simulate --all --out r
 Expect "receive.log roms"                 loader -o r
