@@ -1,5 +1,8 @@
 #include "cli/CliReceiver.h"
 
+#include "serial/SerialPort.h"
+#include "transfer/LineProtocol.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -15,8 +18,8 @@ std::string DescribeBlock(RomBlockCode nCode) {
 
 CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
                            CProgressDisplay& progress, bool bVerify)
-    : CTransferController(doc, serialPort), m_console(console), m_progress(progress),
-      m_bVerify(bVerify) {}
+    : CTransferController(doc, serialPort), m_port(serialPort), m_console(console),
+      m_progress(progress), m_bVerify(bVerify) {}
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {
     m_nEnd.reset();
@@ -30,6 +33,10 @@ std::optional<TransferEnd> CCliReceiver::TakeEnd() {
 bool CCliReceiver::RequestNextBlock() {
     const bool bSent = CTransferController::RequestNextBlock();
     m_nMoves += bSent ? 1 : 0;
+    if (bSent) {
+        m_answer.emplace(LinkClock::now(), GetRequestedCode());
+        m_nRequestSendCount = m_port.GetSendCount();
+    }
     // Once the request is out, so that keeping the block costs no turnaround.
     if (m_fnKeepBlocks) {
         m_fnKeepBlocks();
@@ -120,4 +127,31 @@ bool CCliReceiver::AskAgainAfterRefusal(TransferEnd) {
 
 bool CCliReceiver::SkipsRestOfAbandonedBlock() const {
     return true;
+}
+
+void CCliReceiver::AbortTransfer() {
+    CTransferController::AbortTransfer();
+    if (m_answer) {
+        m_answer->OnAbortSent();
+    }
+}
+
+void CCliReceiver::OnBytesReceived(const ByteVector& bytes) {
+    if (m_answer) {
+        m_answer->OnBytes(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            LinkClock::now());
+    }
+}
+
+CLinkDiagnosis CCliReceiver::DiagnoseAnswer() const {
+    return DiagnoseLink(m_answer ? m_answer->GetObservation() : CLinkObservation{});
+}
+
+bool CCliReceiver::IsRequestUnsent() {
+    // The request is the last thing queued: while no byte of it has gone,
+    // the count has not fallen below its own length.
+    const int nUnsent = m_port.GetSendCount();
+    const auto nRequest = static_cast<int>(GetRequestLine(GetRequestedCode()).size());
+    return m_answer && nUnsent > 0 && nUnsent > m_nRequestSendCount - nRequest;
 }

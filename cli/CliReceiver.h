@@ -7,6 +7,7 @@
 
 #include "cli/Console.h"
 #include "cli/ProgressDisplay.h"
+#include "dump/LinkDiagnosis.h"
 #include "transfer/TransferController.h"
 
 #include <functional>
@@ -38,7 +39,15 @@ public:
         m_fnKeepBlocks = std::move(fnKeepBlocks);
     }
 
+    // What came in answer to the last request (and the "ABORT" after it, if
+    // any), read as the link check reads the answer to its own.
+    CLinkDiagnosis DiagnoseAnswer() const;
+    // The request last sent has not gone out whole: the count still unsent
+    // covers it.
+    bool IsRequestUnsent();
+
     bool RequestNextBlock() override;
+    void AbortTransfer() override;
     std::optional<TransferEnd> CheckReceivedBlock() override;
     void StoreReceivedBlock() override;
     // A machine held up past the time-out sends them after the next request.
@@ -54,6 +63,7 @@ protected:
     void Invalidate() override;
     void Beep() override;
     void OnTransferEnded(TransferEnd nEnd) override;
+    void OnBytesReceived(const ByteVector& bytes) override;
     // The command decides, counting retries.
     bool AskAgainAfterRefusal(TransferEnd nWhy) override;
 
@@ -63,6 +73,7 @@ private:
     // block under way.
     int GetProgressBytes();
 
+    CSerialPort& m_port;
     CConsole& m_console;
     CProgressDisplay& m_progress;
     bool m_bVerify;
@@ -74,4 +85,6 @@ private:
     int m_nShownBytes = 0; // GetProgressBytes when last shown
     int m_nMoves = 0;
     std::function<void()> m_fnKeepBlocks;
+    std::optional<CLinkExchange> m_answer; // to the last request
+    int m_nRequestSendCount = 0;           // unsent bytes once the last request was queued
 };

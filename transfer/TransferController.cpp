@@ -184,6 +184,7 @@ void CTransferController::OnSerialReceived() {
     m_bFraming = true;
     ByteVector bytes;
     for (m_serialPort.Receive(bytes); !bytes.empty(); m_serialPort.Receive(bytes)) {
+        OnBytesReceived(bytes);
         FrameBytes(bytes);
     }
     m_bFraming = false;
@@ -296,3 +297,5 @@ void CTransferController::OnSerialFailed() {
 }
 
 void CTransferController::OnTransferEnded(TransferEnd) {}
+
+void CTransferController::OnBytesReceived(const ByteVector&) {}

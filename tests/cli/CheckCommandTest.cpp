@@ -258,7 +258,7 @@ TEST_F(CheckCommandTest, AReceiveThatHearsNothingEndsWithTheDiagnosis) {
     EXPECT_EQ(m_pty.Read(10), "ROM:0600\r\n");
 
     EXPECT_EQ(m_pty.Read(7), "ABORT\r\n");
-    EXPECT_EQ(m_cli.Wait(), 4) << m_cli.Err();
+    EXPECT_EQ(m_cli.Wait(), 8) << m_cli.Err();
     EXPECT_THAT(m_cli.Err(), HasSubstr("no answer to ROM:0600 within 0.3 s"));
     EXPECT_THAT(m_cli.Err(), HasSubstr("cannot be read on a pseudo-terminal"));
     EXPECT_THAT(m_cli.Err(), Not(HasSubstr("requesting it again")));

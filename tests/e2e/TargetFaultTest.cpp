@@ -118,17 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
                        f.dDropRate = 1e-5;
                    },
                    ExitCode::Transfer,
-                   "): bad data (a line that does not belong to the block); no file written", true},
+                   "): bad data (a line that does not belong to the block): the header came "
+                   "right, then a damaged line (noise on the line); no file written",
+                   true},
         CFaultCase{"InsertedBytes",
                    [](CLineFaultOptions& f) {
                        f.nSeed = 3;
                        f.dInsertRate = 1e-5;
                    },
                    ExitCode::Transfer,
-                   "): bad data (a line that does not belong to the block); no file written", true},
+                   "): bad data (a line that does not belong to the block): the header came "
+                   "right, then a damaged line (noise on the line); no file written",
+                   true},
         CFaultCase{"Silence", [](CLineFaultOptions& f) { f.nStopAfterLine = FAULT_LINE; },
-                   ExitCode::Transfer,
-                   "block 0001 (N88): no answer from the target machine for 1 s", false},
+                   ExitCode::Stalled,
+                   "block 0001 (N88): no new byte of the block for 1 s: the answer stalled "
+                   "part-way, after the header and ",
+                   false},
         CFaultCase{"TargetAbort", [](CLineFaultOptions& f) { f.nAbortAtLine = FAULT_LINE; },
                    ExitCode::Transfer, "the target machine abandoned block 0001 (N88)", true},
         CFaultCase{"Escape", [](CLineFaultOptions& f) { f.nEscapeAtLine = FAULT_LINE; },
