@@ -11,8 +11,8 @@
 #include "cli/LoaderCommands.h"
 #include "cli/MachineCheck.h"
 #include "cli/MameReceive.h"
-#include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
+#include "cli/ReadyOutputFolder.h"
 #include "cli/ReceiveCommand.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/ReceiveJournal.h"
@@ -52,11 +52,11 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console, CCh
 }
 
 ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChosenLine& line) {
-    std::string strError;
-    if (!CheckOutputFolder(options.outDir, options.fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nCode =
+            ReadyOutputFolder(options.outDir, options.fileTypes, console)) {
+        return *nCode;
     }
+    std::string strError;
     CKnownRomTable table;
     if (!LoadKnownRoms(options.identify.knownFiles, table, strError)) {
         console.Message(strError);

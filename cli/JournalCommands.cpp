@@ -1,7 +1,7 @@
 #include "cli/JournalCommands.h"
 
 #include "cli/CliReceiver.h"
-#include "cli/OutputFolder.h"
+#include "cli/ReadyOutputFolder.h"
 #include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
@@ -204,10 +204,8 @@ std::optional<ExitCode> OpenOutputJournal(const std::filesystem::path& outDir,
                                           const std::vector<RomFileType>& fileTypes,
                                           CFolderLock& lock, CBlockJournal& journal,
                                           CConsole& console) {
-    std::string strError;
-    if (!CheckOutputFolder(outDir, fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nCode = ReadyOutputFolder(outDir, fileTypes, console)) {
+        return nCode;
     }
     if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, outDir, console)) {
         return nLocked;

@@ -332,7 +332,7 @@ TEST_F(IdentifyCommandTest, AKnownTableThatCannotBeReadIsNamedWithTheCause) {
 
 TEST_F(IdentifyCommandTest, TheOptionsAreOnTheCommandLineAndInTheHelp) {
     EXPECT_EQ(Run({"receive", "--simulate", "--family", "MAME", "--machine", "pc8801ma", "--out",
-                   "/nonexistent-folder"}),
+                   "/nonexistent-folder/roms"}),
               5); // parsed; the folder is refused before anything is received
     EXPECT_THAT(m_strErr, HasSubstr("/nonexistent-folder"));
 
