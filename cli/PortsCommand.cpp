@@ -1,6 +1,7 @@
 #include "cli/PortsCommand.h"
 
 #include "cli/AdapterWarning.h"
+#include "serial/AccessAdvice.h"
 
 #include <cstdio>
 #include <ostream>
@@ -105,9 +106,8 @@ std::vector<std::string> GetPortWarnings(const CSerialPortInfo& port) {
         warnings.push_back(FormatLatencyWarning(*port.nLatencyTimerMs, port.strLatencyTimerFile));
     }
     if (!port.bMayOpen) {
-        const std::string group = port.strGroup.empty() ? "dialout" : port.strGroup;
-        warnings.push_back("this user may not open it: join the group " + group +
-                           " (sudo usermod -aG " + group + " $USER), then log in again");
+        warnings.push_back("this user may not open it: " +
+                           DescribeAccessFix({port.strGroup, port.bGroupReadWrite}));
     }
     if (!port.holders.empty()) {
         warnings.push_back("in use by " + FormatHolders(port.holders) +
