@@ -30,6 +30,7 @@ std::optional<ExitCode> OpenReadyLine(CChosenLine& line, const CCliOptions& opti
         return nCode;
     }
     WarnOfAdapterLatency(options.line, console);
+    WarnOfOtherHolders(options.line, console);
     if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
         nCode != ExitCode::Success) {
         return nCode;

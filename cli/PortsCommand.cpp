@@ -37,16 +37,6 @@ std::string HexId(std::uint16_t nId) {
     return text;
 }
 
-std::string FormatHolders(const std::vector<CPortHolder>& holders) {
-    std::string text;
-    for (const CPortHolder& holder : holders) {
-        text += text.empty() ? "" : ", ";
-        text += (holder.strName.empty() ? "a process" : holder.strName) + " (pid " +
-                std::to_string(holder.nPid) + ")";
-    }
-    return text;
-}
-
 void PrintText(std::ostream& out, const CSerialPortInfo& port) {
     out << port.GetDescription() << "\n";
     if (!port.strChipFamily.empty()) {

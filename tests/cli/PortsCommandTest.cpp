@@ -125,6 +125,23 @@ TEST_F(PortsCommandTest, JsonParsesAndCarriesTheSameFacts) {
                          "ttyS0,on-board 16550,None,True,[]\n");
 }
 
+TEST_F(PortsCommandTest, ALineThatAnotherProgramHasOpenIsWarnedOf) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CConsole console(out, err, false);
+    CLineOptions line;
+    line.strDevice = (m_tree.Root() / "dev/ttyACM0").string();
+    WarnOfOtherHolders(line, console, m_tree.Scan());
+    EXPECT_EQ(err.str(), "veltrin-cli: " + line.strDevice +
+                             ": also open in minicom (pid 4242): what it reads is lost to this "
+                             "command; end it before using this port\n");
+
+    err.str("");
+    line.strDevice = (m_tree.Root() / "dev/ttyUSB0").string();
+    WarnOfOtherHolders(line, console, m_tree.Scan());
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(PortsCommandTest, AnFtdiLineIsWarnedOfOnceInOneLine) {
     std::ostringstream out;
     std::ostringstream err;
