@@ -5,6 +5,7 @@
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/FirstContactGuide.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/JournalCommands.h"
 #include "cli/JournalEventText.h"
@@ -139,7 +140,7 @@ ExitCode RunOnLine(ExitCode (*pfnCommand)(const CCliOptions&, CConsole&, CChosen
 } // namespace
 
 ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                bool bTerminal) {
+                bool bTerminal, std::istream* pTerminalInput) {
     CCliOptions options;
     if (const std::optional<ExitCode> nCode = ParseCommandLine(argc, argv, options, out, err)) {
         return *nCode;
@@ -152,8 +153,17 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console);
-    case CliCommand::SendLoader:
-        return RunOnLine(RunSendLoaderCommand, options, console);
+    case CliCommand::SendLoader: {
+        if (const std::optional<ExitCode> nCode =
+                GuideBeforeSend(options.line, options.bNoWait, pTerminalInput, console)) {
+            return *nCode;
+        }
+        const ExitCode nCode = RunOnLine(RunSendLoaderCommand, options, console);
+        if (nCode == ExitCode::Success && !options.line.bSimulate && console.IsTerminal()) {
+            console.Guide(GetStepsAfterSend(options.line));
+        }
+        return nCode;
+    }
     case CliCommand::Check:
         return RunOnLine(RunCheckCommand, options, console);
     case CliCommand::Write:

@@ -383,6 +383,8 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     CLI::App* pSendLoader = app.add_subcommand(
         "send-loader", "send the loader text for the PC-8801's BASIC to take in");
     CLI::Option* pSendBaud = AddLineOptions(*pSendLoader, options.line);
+    pSendLoader->add_flag("--no-wait", options.bNoWait,
+                          "on a terminal, send at once: no wait for Enter after the steps");
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")
