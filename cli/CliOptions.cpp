@@ -27,15 +27,17 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 (or its --roms folder)
        cannot be used, or failed
-  4    transfer: the target's answers were wrong, missing or abandoned; the output
+  4    transfer: the target's answers were wrong or abandoned; the output
        folder holds another machine's blocks; (write, import) blocks are missing
   5    file: an output file or folder cannot be written, or an input file read or
        used, or the blocks kept in the output folder cannot be trusted
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
   7    not identified: a MAME set was asked for, and the dump names no single machine
-  8    check: no answer within the time-out
-  9    check: bytes came back, but not the loader's lines (speed or data bits differ)
-  10   check: the answer began, then stalled
+  8    no answer: not a byte within the time-out (check; receive when the line,
+       not a block, failed)
+  9    garbled: bytes came back, but not the loader's lines (speed or data bits
+       differ, or the line echoes the request) (check, receive)
+  10   stalled: the answer began, then stopped (check, receive)
   11   folder in use: another receive, write or import runs in the output folder
   12   the command succeeded, but its --trace could not be written whole (the
        images are written; the trace stops where the failure came)

@@ -20,8 +20,8 @@ class FirstContactGuideTest : public ::testing::Test {
 protected:
     // send-loader on the pty, err a terminal or not, Enter read from pInput.
     ExitCode SendLoader(bool bTerminal, std::istream* pInput, bool bNoWait = false) {
-        std::vector<const char*> argv = {"veltrin-cli", "send-loader", "--device",
-                                         m_pty.SlavePath().c_str(), "--baud", "19200"};
+        std::vector<const char*> argv = {
+            "veltrin-cli", "send-loader", "--device", m_pty.SlavePath().c_str(), "--baud", "19200"};
         if (bNoWait) {
             argv.push_back("--no-wait");
         }
@@ -45,14 +45,16 @@ TEST_F(FirstContactGuideTest, SaysTheStepsWaitsForEnterThenSaysWhatFollows) {
 
     EXPECT_TRUE(LoaderArrived());
     const std::string strErr = m_err.str();
-    const std::size_t nBefore = strErr.find("  2. In N88-BASIC type  LOAD \"COM:N71XN\"  and press");
+    const std::size_t nBefore =
+        strErr.find("  2. In N88-BASIC type  LOAD \"COM:N71XN\"  and press");
     const std::size_t nPrompt = strErr.find("Press Enter here to send the loader");
     const std::size_t nAfter = strErr.find("\"Direct statement in file\": that is its normal end");
     ASSERT_NE(nBefore, std::string::npos) << strErr;
     EXPECT_LT(nBefore, nPrompt);
     EXPECT_LT(nPrompt, nAfter);
     EXPECT_THAT(strErr, HasSubstr("Set its RS-232C speed to 19200 bit/s"));
-    EXPECT_THAT(strErr, HasSubstr("\"Initializing...\", beeps three times and shows \"Waiting...\""));
+    EXPECT_THAT(strErr,
+                HasSubstr("\"Initializing...\", beeps three times and shows \"Waiting...\""));
     EXPECT_THAT(strErr,
                 HasSubstr("veltrin-cli check --device " + m_pty.SlavePath() + " --baud 19200\n"));
 }
@@ -77,8 +79,8 @@ TEST_F(FirstContactGuideTest, SendsAtOnceWithoutAKeyboardOrWithNoWait) {
         std::istream* pInput;
         bool bNoWait;
         bool bSteps;
-    } rows[] = {{true, nullptr, false, true}, {true, &unread, true, true},
-                {false, &unread, false, false}};
+    } rows[] = {
+        {true, nullptr, false, true}, {true, &unread, true, true}, {false, &unread, false, false}};
     for (const auto& row : rows) {
         m_err.str("");
         EXPECT_EQ(SendLoader(row.bTerminal, row.pInput, row.bNoWait), ExitCode::Success);
