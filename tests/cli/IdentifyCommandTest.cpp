@@ -363,7 +363,7 @@ TEST_F(IdentifyCommandTest, TheOptionsAreOnTheCommandLineAndInTheHelp) {
     }
     ASSERT_EQ(Run({"receive", "--help"}), 0);
     for (const char* pszText :
-         {"--known", "--strict", "--machine", "MAME", "6    doubtful", "7    not identified"}) {
+         {"--known", "--strict", "--machine", "MAME", "6 doubtful", "7 not identified"}) {
         EXPECT_THAT(m_strOut, HasSubstr(pszText));
     }
 }
