@@ -5,6 +5,7 @@
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/CountText.h"
 #include "cli/FirstContactGuide.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/JournalCommands.h"
@@ -93,8 +94,9 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChose
                 line.GetPort(), line.GetLoop(), console, job, kept, journal.GetPath())) {
             return *nFailed;
         }
-        console.Message(std::to_string(journal.GetBlockCount()) + " blocks kept in " +
-                        journal.GetPath().string() + " are used");
+        console.Message(
+            CountText(static_cast<long long>(journal.GetBlockCount()), "block", "blocks") +
+            " kept in " + journal.GetPath().string() + " are used");
     }
     journal.LoadInto(doc);
     job.fnKeepBlocks = [&journal] { journal.KeepNewBlocks(); };
@@ -108,8 +110,8 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChose
     if (nCode == ExitCode::Interrupted || nCode == ExitCode::Device ||
         nCode == ExitCode::Transfer) {
         if (const std::size_t nKept = journal.CountKeptBlocks(); nKept > 0) {
-            console.Message(std::to_string(nKept) + " blocks are kept in " +
-                            journal.GetPath().string() +
+            console.Message(CountText(static_cast<long long>(nKept), "block is", "blocks are") +
+                            " kept in " + journal.GetPath().string() +
                             "; run the same command again to resume from them");
         }
     }

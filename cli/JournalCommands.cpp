@@ -1,5 +1,7 @@
 #include "cli/JournalCommands.h"
 
+#include "cli/CountText.h"
+
 #include "cli/CliReceiver.h"
 #include "cli/ReadyOutputFolder.h"
 #include "dump/FileDigest.h"
@@ -179,7 +181,8 @@ bool ReadBlocksOf(const std::filesystem::path& file, FoundBlocks& found,
     }
     ReportSome(faults, transcript.nFaultCount, "failed blocks in " + file.string(), console);
     console.Message(
-        file.string() + ": " + std::to_string(transcript.blocks.size()) + " good blocks" +
+        file.string() + ": " +
+        CountText(static_cast<long long>(transcript.blocks.size()), "good block", "good blocks") +
         (transcript.nFaultCount == 0 ? ""
                                      : ", " + std::to_string(transcript.nFaultCount) + " failed"));
     for (const CTranscriptConflict& conflict : transcript.conflicts) {

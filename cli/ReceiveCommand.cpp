@@ -220,8 +220,10 @@ void CReceiveRun::OnEnd(TransferEnd nEnd) {
         return;
     case TransferEnd::FileNotWritten:
         ListFiles(m_nFilesWritten);
-        m_console.Message(std::to_string(m_nFilesWritten) + " of " +
-                          std::to_string(m_job.fileTypes.size()) + " files written");
+        m_console.Message(
+            std::to_string(m_nFilesWritten) + " of " +
+            CountText(static_cast<long long>(m_job.fileTypes.size()), "file", "files") +
+            " written");
         Finish(ExitCode::File);
         return;
     case TransferEnd::Cancelled:

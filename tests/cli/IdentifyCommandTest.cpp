@@ -169,7 +169,7 @@ TEST_F(IdentifyCommandTest, OneChangedByteIsNotAKnownDump) {
     EXPECT_THAT(m_strOut, HasSubstr("KANJI1 matches no known dump: a revision the table lacks "
                                     "(add its row with --known FILE), or a bad dump"));
     EXPECT_EQ(Identify({"--strict"}), 6);
-    EXPECT_THAT(m_strErr, HasSubstr("--strict: 0 warnings, 1 ROMs not known"));
+    EXPECT_THAT(m_strErr, HasSubstr("--strict: 0 warnings, 1 ROM not known"));
 }
 
 TEST_F(IdentifyCommandTest, AnAreaOfOneValueIdentifiesNoMachine) {

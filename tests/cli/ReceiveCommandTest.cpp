@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ExitCode::NoAnswer,
                      {"block 0003 (N88): no answer for 2 s, and the request has not gone out: "
                       "our output is held by an XOFF from the line (or noise that reads as one), "
-                      "with no XON after it; requesting it again (retry 1 of 1)"},
+                      "with no XON after it; requesting it again (retry 1 of 1)",
+                      "; gave up after 1 retry; no file written"},
                      {}},
         // XOFF holds the PC's output: the "ABORT" of Ctrl-C cannot leave, and
         // the command says so instead of claiming it went out.
