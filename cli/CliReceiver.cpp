@@ -1,5 +1,7 @@
 #include "cli/CliReceiver.h"
 
+#include "rom/RomFileSet.h"
+#include "rom/VeltrinDoc.h"
 #include "serial/SerialPort.h"
 #include "transfer/LineProtocol.h"
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <utility>
 
 std::string DescribeBlock(RomBlockCode nCode) {
@@ -18,11 +21,23 @@ std::string DescribeBlock(RomBlockCode nCode) {
 
 CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
                            CProgressDisplay& progress, bool bVerify)
-    : CTransferController(doc, serialPort), m_port(serialPort), m_console(console),
+    : CTransferController(doc, serialPort), m_doc(doc), m_port(serialPort), m_console(console),
       m_progress(progress), m_bVerify(bVerify) {}
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {
     m_nEnd.reset();
+    if (!std::exchange(m_bReceived, true)) {
+        std::set<RomBlockCode> held;
+        for (const RomFileType type : fileTypes) {
+            for (int i = 0; i < GetFileBlockCount(type); ++i) {
+                if (m_doc.HasBlock(GetFileBlockCode(type, i))) {
+                    held.insert(GetFileBlockCode(type, i));
+                }
+            }
+        }
+        m_nHeldBlocks = static_cast<int>(held.size());
+        m_nKeptBytes = m_nHeldBlocks * ROM_BLOCK_SIZE * (m_bVerify ? 2 : 1);
+    }
     ReceiveRom(fileTypes);
 }
 
@@ -81,6 +96,7 @@ void CCliReceiver::StoreReceivedBlock() {
     }
     m_copies.clear();
     m_nCopiesCode = NO_BLOCK_CODE;
+    ++m_nStoredBlocks;
     CTransferController::StoreReceivedBlock();
 }
 
@@ -93,7 +109,8 @@ void CCliReceiver::ShowProgress(int nTotalBytes) {
         m_progress.Update(GetProgressBytes(), ProgressClock::now());
         return;
     }
-    m_progress.Start(m_bVerify ? 2 * nTotalBytes : nTotalBytes, ProgressClock::now());
+    m_progress.Start((m_bVerify ? 2 * nTotalBytes : nTotalBytes) + m_nKeptBytes,
+                     ProgressClock::now(), m_nKeptBytes);
 }
 
 void CCliReceiver::SetProgress(int, int) {

@@ -72,6 +72,8 @@ private:
     std::string DescribeFailure(TransferEnd nEnd, const CLinkDiagnosis& answer) const;
     // "0:42 ": how far into the command a message comes.
     std::string GetTimeStamp() const;
+    // The last line of a receive that completed: how long it took.
+    void SayTimeTaken();
     void OnInterrupt();
     void OnPortFailure();
     // The time-out of a block, and the end of the settling.
@@ -217,6 +219,7 @@ void CReceiveRun::OnEnd(TransferEnd nEnd) {
     switch (nEnd) {
     case TransferEnd::Completed:
         Finish(m_job.bListFiles ? ListFiles(m_job.fileTypes.size()) : ExitCode::Success);
+        SayTimeTaken();
         return;
     case TransferEnd::FileNotWritten:
         ListFiles(m_nFilesWritten);
@@ -281,6 +284,19 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd, const CLinkDiagnosis&
     default:
         return {};
     }
+}
+
+void CReceiveRun::SayTimeTaken() {
+    const int nStored = m_receiver.GetStoredBlocks();
+    if (nStored == 0) {
+        return; // every block was held: nothing went over the line
+    }
+    const int nHeld = m_receiver.GetHeldBlocks();
+    m_console.Message(
+        "received " + CountText(nStored, "block", "blocks") + " in " +
+        FormatDuration(std::chrono::duration<double>(m_clock.Now() - m_start).count()) +
+        (nHeld > 0 ? "; " + CountText(nHeld, "block was", "blocks were") + " kept from before"
+                   : ""));
 }
 
 std::string CReceiveRun::GetTimeStamp() const {

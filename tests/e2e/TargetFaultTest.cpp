@@ -81,8 +81,11 @@ TEST_P(TargetFaultTest, EndsTheCommandAndKeepsTheBlocksForTheNext) {
 
     std::ostringstream nextErr;
     const ExitCode nNext = Receive(3, nextErr);
-    EXPECT_THAT(nextErr.str(),
-                HasSubstr("receive: 0/" + std::to_string(ROM_BLOCK_TOTAL - nHeld) + " blocks"));
+    // The progress is over the whole dump, the kept blocks counted done.
+    EXPECT_THAT(nextErr.str(), HasSubstr("receive: " + std::to_string(nHeld) + "/" +
+                                         std::to_string(ROM_BLOCK_TOTAL) + " blocks"));
+    EXPECT_THAT(nextErr.str(), HasSubstr("veltrin-cli: received " +
+                                         std::to_string(ROM_BLOCK_TOTAL - nHeld) + " blocks in "));
     const CVirtualTargetStatus status = m_session->Target().GetStatus();
     ASSERT_EQ(nNext, ExitCode::Success)
         << nextErr.str() << "the PC-8801's screen:\n"
