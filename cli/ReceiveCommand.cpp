@@ -113,8 +113,8 @@ private:
     Clock::time_point m_lastTake;             // when bytes were last taken from the port
     bool m_bHeard = false;                    // a byte has come from the target since the start
     bool m_bOutputHeld = false;               // the last time-out found our request still queued
-    int m_nBadAnswers = 0;                    // answers that were not the loader's lines
-    Clock::time_point m_start;
+    int m_nBadAnswers = 0;                    // answers with bad data, in the whole command
+    Clock::time_point m_start;                // the zero of the messages' times
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -317,9 +317,11 @@ void CReceiveRun::OnFailure(TransferEnd nEnd) {
     const CLinkDiagnosis answer = m_receiver.DiagnoseAnswer();
     const bool bAnswerFault = (nEnd == TransferEnd::BadData || nEnd == TransferEnd::TimedOut) &&
                               answer.nVerdict != LinkVerdict::Ok && !m_bOutputHeld;
-    if (bAnswerFault && answer.nVerdict == LinkVerdict::Garbled) {
-        ++m_nBadAnswers;
-    }
+    // Bad data: what came is not the loader's text, or a block came damaged.
+    const bool bBadData = nEnd == TransferEnd::BadCheckSum ||
+                          (bAnswerFault && answer.nVerdict == LinkVerdict::Garbled &&
+                           answer.nGarbleCause != GarbleCause::OwnRequestEchoed);
+    m_nBadAnswers += bBadData ? 1 : 0;
     if (bAborted) {
         // A byte damaged on the line into XOFF holds our output, and no XON will
         // follow: the "ABORT" and the next request would wait forever.
@@ -336,9 +338,7 @@ void CReceiveRun::OnFailure(TransferEnd nEnd) {
     }
     std::string strText = GetTimeStamp() + m_job.strDevice + ": " + DescribeBlock(nCode) + ": " +
                           DescribeFailure(nEnd, answer);
-    if (bAnswerFault && answer.nVerdict == LinkVerdict::Garbled &&
-        answer.nGarbleCause != GarbleCause::OwnRequestEchoed && m_job.nBaud > SAFE_BAUD &&
-        m_nBadAnswers >= BAD_ANSWERS_BEFORE_SPEED_ADVICE) {
+    if (bBadData && m_job.nBaud > SAFE_BAUD && m_nBadAnswers >= BAD_ANSWERS_BEFORE_SPEED_ADVICE) {
         strText += "; bad data again and again at " + std::to_string(m_job.nBaud) +
                    " bit/s: set both sides to " + std::to_string(SAFE_BAUD) +
                    " (the machine's RS-232C setting, and --baud " + std::to_string(SAFE_BAUD) +
