@@ -233,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                      TargetFault::Stall,
                      3,
                      ExitCode::Success,
-                     {"block 0002 (N88): no new byte of the block for 2 s: the answer stalled "
-                      "part-way, after the header and 1 data line",
+                     {"veltrin-cli: 0:02 /dev/ttyFAKE: block 0002 (N88): no new byte of the "
+                      "block for 2 s: the answer stalled part-way, after the header and 1 data "
+                      "line",
                       "; requesting it again (retry 1 of 3)"},
                      {"abandoned", "retry 2"}},
         // A noise byte read as XOFF holds the PC's output: the requests stay
