@@ -9,6 +9,30 @@ std::string FormatLatencyWarning(int nLatencyMs, const std::string& strFile) {
            "; set it to 1 ms with: echo 1 | sudo tee " + strFile;
 }
 
+std::string FormatHolders(const std::vector<CPortHolder>& holders) {
+    std::string text;
+    for (const CPortHolder& holder : holders) {
+        text += text.empty() ? "" : ", ";
+        text += (holder.strName.empty() ? "a process" : holder.strName) + " (pid " +
+                std::to_string(holder.nPid) + ")";
+    }
+    return text;
+}
+
+void WarnOfOtherHolders(const CLineOptions& line, CConsole& console, const CSerialPortScan& scan) {
+    if (line.bSimulate) {
+        return;
+    }
+    const std::optional<int> nPort = ParseComPort(line.strDevice);
+    const std::string strPath = nPort ? GetComPortPath(*nPort) : line.strDevice;
+    const std::vector<CPortHolder> holders = FindPortHolders(strPath, scan.procDir, scan.nSelfPid);
+    if (!holders.empty()) {
+        console.Message(DescribeDevice(line.strDevice) + ": also open in " +
+                        FormatHolders(holders) +
+                        ": what it reads is lost to this command; end it before using this port");
+    }
+}
+
 void WarnOfAdapterLatency(const CLineOptions& line, CConsole& console,
                           const CSerialPortScan& scan) {
     if (line.bSimulate) {

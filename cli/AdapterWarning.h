@@ -1,6 +1,7 @@
 #pragma once
-// A word before a real device is used, about what its adapter will do to the
-// line: an FTDI chip holds short replies back for its latency timer.
+// A word before a real device is used, about what will disturb the line: an
+// FTDI chip holds short replies back for its latency timer, and another
+// program that has the device open takes bytes meant for this one.
 
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
@@ -16,3 +17,11 @@ std::string FormatLatencyWarning(int nLatencyMs, const std::string& strFile);
 // latency timer is above 1 ms; nothing for the virtual PC-8801 or other devices.
 void WarnOfAdapterLatency(const CLineOptions& line, CConsole& console,
                           const CSerialPortScan& scan = {});
+
+// "minicom (pid 4242), a process (pid 77)".
+std::string FormatHolders(const std::vector<CPortHolder>& holders);
+
+// One line on the console when other processes have the line's device open;
+// nothing for the virtual PC-8801.
+void WarnOfOtherHolders(const CLineOptions& line, CConsole& console,
+                        const CSerialPortScan& scan = {});

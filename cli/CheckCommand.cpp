@@ -1,5 +1,6 @@
 #include "cli/CheckCommand.h"
 
+#include "cli/CountText.h"
 #include "cli/ExchangeLoop.h"
 #include "cli/LinkReport.h"
 #include "cli/SendQueue.h"
@@ -7,6 +8,7 @@
 #include "transfer/LineProtocol.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -18,6 +20,18 @@ constexpr std::chrono::milliseconds ABORT_SEND_LIMIT{1000};
 std::string WithoutLineEnd(std::string strLine) {
     strLine.resize(strLine.size() - 2);
     return strLine;
+}
+
+// What the wait has brought: "nothing yet", "12 bytes: the header, 2 data lines".
+std::string DescribeSoFar(const CLinkObservation& o) {
+    if (o.nBytes == 0) {
+        return "nothing yet";
+    }
+    std::string text = CountText(static_cast<long long>(o.nBytes), "byte", "bytes");
+    if (o.bHeader) {
+        text += ": the header, " + CountText(o.nDataLines, "data line", "data lines");
+    }
+    return text;
 }
 
 ExitCode GetVerdictCode(LinkVerdict nVerdict) {
@@ -54,7 +68,19 @@ ExitCode RunCheck(CSerialPort& port, CEventLoop& loop, CConsole& console, const 
     settings.dTimeoutSeconds = job.dTimeoutSeconds;
     settings.readModemLines = job.readModemLines;
     CLinkCheck check(port, settings);
-    RunLineExchange(check, loop, clock, job.takeInterval);
+    const CWaitClock::Clock::time_point start = clock.Now();
+    std::function<void()> fnShowWait;
+    if (console.IsTerminal()) {
+        fnShowWait = [&] {
+            console.ShowStatus(
+                "check: waiting for the answer to " +
+                WithoutLineEnd(GetRequestLine(LINK_CHECK_BLOCK)) + "  " +
+                FormatDuration(std::chrono::duration<double>(clock.Now() - start).count()) + "  " +
+                DescribeSoFar(check.GetObservation()));
+        };
+    }
+    RunLineExchange(check, loop, clock, job.takeInterval, fnShowWait);
+    console.HideStatus();
     const CLinkCheckResult& result = check.GetResult();
     if (result.nEnd == LinkCheckEnd::PortFailed) {
         const std::string strCause = port.GetFailure().strText;

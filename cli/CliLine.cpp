@@ -3,6 +3,7 @@
 #include "serial/ComPortName.h"
 #include "serial/Pc88Line.h"
 #include "serial/SerialLine.h"
+#include "serial/SerialSystem.h"
 
 #include <cstdlib>
 
@@ -25,7 +26,12 @@ bool OpenSerialLine(CSerialPort& port, const std::string& strDevice, int nBaud,
     const bool bOpened = nPort ? OpenPc88Line(port, *nPort, *nBaudFlag, framing)
                                : OpenPc88Line(port, strDevice, *nBaudFlag, framing);
     if (!bOpened) {
-        const std::string strCause = port.GetFailure().strText;
+        std::string strCause = port.GetFailure().strText;
+        // The port names the device by its path; the user named it COMn.
+        if (const std::string strPath = nPort ? GetComPortPath(*nPort) + ": " : std::string();
+            nPort && strCause.starts_with(strPath)) {
+            strCause.replace(0, strPath.size(), DescribeDevice(strDevice) + ": ");
+        }
         strError = strCause.empty() ? DescribeDevice(strDevice) + ": cannot open" : strCause;
     }
     return bOpened;

@@ -5,14 +5,16 @@
 #include "cli/ChosenLine.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/CountText.h"
+#include "cli/FirstContactGuide.h"
 #include "cli/IdentifyCommand.h"
 #include "cli/JournalCommands.h"
 #include "cli/JournalEventText.h"
 #include "cli/LoaderCommands.h"
 #include "cli/MachineCheck.h"
 #include "cli/MameReceive.h"
-#include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
+#include "cli/ReadyOutputFolder.h"
 #include "cli/ReceiveCommand.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/ReceiveJournal.h"
@@ -30,6 +32,7 @@ std::optional<ExitCode> OpenReadyLine(CChosenLine& line, const CCliOptions& opti
         return nCode;
     }
     WarnOfAdapterLatency(options.line, console);
+    WarnOfOtherHolders(options.line, console);
     if (const ExitCode nCode = line.PrepareTarget(options.dTimeoutSeconds, console);
         nCode != ExitCode::Success) {
         return nCode;
@@ -52,11 +55,11 @@ ExitCode RunSendLoaderCommand(const CCliOptions& options, CConsole& console, CCh
 }
 
 ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChosenLine& line) {
-    std::string strError;
-    if (!CheckOutputFolder(options.outDir, options.fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nCode =
+            ReadyOutputFolder(options.outDir, options.fileTypes, console)) {
+        return *nCode;
     }
+    std::string strError;
     CKnownRomTable table;
     if (!LoadKnownRoms(options.identify.knownFiles, table, strError)) {
         console.Message(strError);
@@ -91,8 +94,9 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChose
                 line.GetPort(), line.GetLoop(), console, job, kept, journal.GetPath())) {
             return *nFailed;
         }
-        console.Message(std::to_string(journal.GetBlockCount()) + " blocks kept in " +
-                        journal.GetPath().string() + " are used");
+        console.Message(
+            CountText(static_cast<long long>(journal.GetBlockCount()), "block", "blocks") +
+            " kept in " + journal.GetPath().string() + " are used");
     }
     journal.LoadInto(doc);
     job.fnKeepBlocks = [&journal] { journal.KeepNewBlocks(); };
@@ -106,8 +110,8 @@ ExitCode RunReceiveCommand(const CCliOptions& options, CConsole& console, CChose
     if (nCode == ExitCode::Interrupted || nCode == ExitCode::Device ||
         nCode == ExitCode::Transfer) {
         if (const std::size_t nKept = journal.CountKeptBlocks(); nKept > 0) {
-            console.Message(std::to_string(nKept) + " blocks are kept in " +
-                            journal.GetPath().string() +
+            console.Message(CountText(static_cast<long long>(nKept), "block is", "blocks are") +
+                            " kept in " + journal.GetPath().string() +
                             "; run the same command again to resume from them");
         }
     }
@@ -138,7 +142,7 @@ ExitCode RunOnLine(ExitCode (*pfnCommand)(const CCliOptions&, CConsole&, CChosen
 } // namespace
 
 ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                bool bTerminal) {
+                bool bTerminal, std::istream* pTerminalInput) {
     CCliOptions options;
     if (const std::optional<ExitCode> nCode = ParseCommandLine(argc, argv, options, out, err)) {
         return *nCode;
@@ -151,8 +155,17 @@ ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostre
         return RunIdentify(options.identify, console);
     case CliCommand::Loader:
         return WriteLoader(options.loaderFile, console, options.line.bFastLoader);
-    case CliCommand::SendLoader:
-        return RunOnLine(RunSendLoaderCommand, options, console);
+    case CliCommand::SendLoader: {
+        if (const std::optional<ExitCode> nCode =
+                GuideBeforeSend(options.line, options.bNoWait, pTerminalInput, console)) {
+            return *nCode;
+        }
+        const ExitCode nCode = RunOnLine(RunSendLoaderCommand, options, console);
+        if (nCode == ExitCode::Success && !options.line.bSimulate && console.IsTerminal()) {
+            console.Guide(GetStepsAfterSend(options.line));
+        }
+        return nCode;
+    }
     case CliCommand::Check:
         return RunOnLine(RunCheckCommand, options, console);
     case CliCommand::Write:

@@ -7,5 +7,7 @@
 #include <iosfwd>
 
 // bTerminal: err is a terminal (progress redrawn in place, beeps).
+// pTerminalInput: standard input when it is a terminal, where send-loader
+// waits for Enter; null otherwise.
 ExitCode RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                bool bTerminal);
+                bool bTerminal, std::istream* pTerminalInput = nullptr);

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/HelpFormatter.h"
+
 #include "cli/NameCase.h"
 #include "cli/ProgressDisplay.h"
 #include "dump/TraceTarget.h"
@@ -18,6 +20,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -27,19 +31,114 @@ constexpr const char* EXIT_CODE_TEXT = R"(Exit status:
   2    usage: the command line is wrong
   3    device: the serial device or the virtual PC-8801 (or its --roms folder)
        cannot be used, or failed
-  4    transfer: the target's answers were wrong, missing or abandoned; the output
+  4    transfer: the target's answers were wrong or abandoned; the output
        folder holds another machine's blocks; (write, import) blocks are missing
   5    file: an output file or folder cannot be written, or an input file read or
        used, or the blocks kept in the output folder cannot be trusted
   6    doubtful (--strict): a warning was given, or a ROM is not a known dump
   7    not identified: a MAME set was asked for, and the dump names no single machine
-  8    check: no answer within the time-out
-  9    check: bytes came back, but not the loader's lines (speed or data bits differ)
-  10   check: the answer began, then stalled
+  8    no answer: not a byte within the time-out (check; receive when the line,
+       not a block, failed)
+  9    garbled: bytes came back, but not the loader's lines (speed or data bits
+       differ, or the line echoes the request) (check, receive)
+  10   stalled: the answer began, then stopped (check, receive)
   11   folder in use: another receive, write or import runs in the output folder
   12   the command succeeded, but its --trace could not be written whole (the
        images are written; the trace stops where the failure came)
   130  interrupted by Ctrl-C or SIGTERM ("ABORT" sent, no image file written))";
+
+// A status by its short name, for the line each command's help ends with.
+const char* GetStatusName(ExitCode nCode) {
+    switch (nCode) {
+    case ExitCode::Success:
+        return "success";
+    case ExitCode::Usage:
+        return "usage";
+    case ExitCode::Device:
+        return "device";
+    case ExitCode::Transfer:
+        return "transfer";
+    case ExitCode::File:
+        return "file";
+    case ExitCode::Doubtful:
+        return "doubtful";
+    case ExitCode::NotIdentified:
+        return "not identified";
+    case ExitCode::NoAnswer:
+        return "no answer";
+    case ExitCode::Garbled:
+        return "garbled";
+    case ExitCode::Stalled:
+        return "stalled";
+    case ExitCode::FolderInUse:
+        return "folder in use";
+    case ExitCode::TraceIncomplete:
+        return "trace incomplete";
+    case ExitCode::Interrupted:
+        return "interrupted";
+    }
+    return "";
+}
+
+// "Exit status: 0 success, 2 usage, ...": the statuses a command can end
+// with; the main help's table says what each means.
+std::string FormatCommandStatuses(std::initializer_list<ExitCode> codes) {
+    constexpr std::size_t LINE_WIDTH = 80;
+    std::string text = "Exit status:";
+    std::size_t nLineStart = 0;
+    const auto add = [&](const std::string& strWord) {
+        if (text.size() - nLineStart + 1 + strWord.size() > LINE_WIDTH) {
+            text += "\n ";
+            nLineStart = text.size() - 1;
+        }
+        text += " " + strWord;
+    };
+    for (const ExitCode nCode : codes) {
+        add(std::to_string(ToStatus(nCode)) + " " + GetStatusName(nCode) +
+            (nCode == *(codes.end() - 1) ? ";" : ","));
+    }
+    add("veltrin-cli --help says what each means.");
+    return text;
+}
+
+// The subcommand names, for a suggestion when one is mistyped.
+const char* const COMMAND_NAMES[] = {"ports",    "loader", "send-loader", "receive",
+                                     "identify", "check",  "write",       "import"};
+
+// Edits (insert, delete, change, swap two neighbours) from one word to the other.
+std::size_t GetEditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t nChange = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + nChange});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command strWord was probably meant to be, if one is near enough.
+std::optional<std::string> SuggestCommand(const std::string& strWord) {
+    constexpr std::size_t MAX_EDITS = 2;
+    std::optional<std::string> best;
+    std::size_t nBest = MAX_EDITS + 1;
+    for (const char* pszName : COMMAND_NAMES) {
+        if (const std::size_t n = GetEditDistance(strWord, pszName); n < nBest) {
+            nBest = n;
+            best = pszName;
+        }
+    }
+    return best;
+}
 
 // --timeout: seconds as a plain decimal number from 0 (for ever) to
 // MAX_TIMEOUT_SECONDS. Refuses nan, inf and what overflows the time arithmetic.
@@ -151,8 +250,10 @@ const CLI::Validator EXISTING_FILE(
 // The line's options; returns --baud, to learn after parsing whether it was given.
 CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
     CLI::Option* pDevice =
-        command.add_option("--device", line.strDevice,
-                           "serial device: a path or COMn, e.g. " + DescribeDevice("COM1"));
+        command
+            .add_option("--device", line.strDevice,
+                        "serial device: a path or COMn, e.g. " + DescribeDevice("COM1"))
+            ->type_name("DEVICE");
     CLI::Option* pSimulate = command.add_flag("--simulate", line.bSimulate,
                                               "use the virtual PC-8801 instead of a serial device");
     pDevice->excludes(pSimulate);
@@ -161,13 +262,16 @@ CLI::Option* AddLineOptions(CLI::App& command, CLineOptions& line) {
             .add_option("--baud", line.nBaud,
                         "line speed, as set on the PC-8801 (with --simulate: pace the line)")
             ->check(MakeOfferedSpeedCheck())
+            ->type_name("SPEED")
             ->capture_default_str();
     AddPathOption(command, "--roms", line.romsDir,
-                  "folder of image files the virtual PC-8801 serves")
+                  "folder of image files the virtual PC-8801 serves (with --simulate)")
+        ->type_name("DIR")
         ->needs(pSimulate);
     AddPathOption(command, "--trace", line.traceFile,
                   "write every byte of the line, both ways, with times into this file "
-                  "(- for standard output)");
+                  "(- for standard output)")
+        ->type_name("FILE");
     return pBaud;
 }
 
@@ -184,7 +288,8 @@ void AddFastLoaderFlag(CLI::App& command, CLineOptions& line) {
 void AddIdentifyOptions(CLI::App& command, CIdentifyOptions& identify) {
     AddPathsOption(command, "--known", identify.knownFiles,
                    "a table of known dumps of your own, in the built-in table's "
-                   "tab-separated columns (repeatable)");
+                   "tab-separated columns (repeatable)")
+        ->type_name("FILE");
     command.add_flag("--strict", identify.bStrict,
                      "end with status 6 when a warning is given or a ROM is not a known dump");
 }
@@ -274,13 +379,16 @@ void ChooseReceiveFiles(std::vector<std::string> families, const std::vector<std
 void AddFileChoice(CLI::App& command, std::vector<std::string>& families,
                    std::vector<std::string>& files, bool& bAll, std::filesystem::path& outDir) {
     CLI::Option* pFamily =
-        command.add_option("--family", families, "M88, P88SR or N88: every file of the family");
+        command.add_option("--family", families, "M88, P88SR or N88: every file of the family")
+            ->type_name("FAMILY");
     CLI::Option* pFile =
-        command.add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
+        command.add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)")
+            ->type_name("NAME");
     command.add_flag("--all", bAll, "all fifteen files of the three families")
         ->excludes(pFamily)
         ->excludes(pFile);
     AddPathOption(command, "--out", outDir, "folder of the block journal and the image files")
+        ->type_name("DIR")
         ->default_str(PathToUtf8(outDir));
 }
 
@@ -378,16 +486,20 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
                  "veltrin-cli");
     app.set_version_flag("--version", std::string("veltrin-cli ") + VELTRIN_CLI_VERSION);
     app.footer(EXIT_CODE_TEXT);
+    app.formatter(std::make_shared<CHelpFormatter>());
     // At most one; none is refused after parsing, so that an unknown word is named.
     app.require_subcommand(0, 1);
 
     CLI::App* pPorts = app.add_subcommand(
         "ports", "list the serial devices present, with their chip and what to look out for");
     pPorts->add_flag("--json", options.bJson, "print the list as JSON, for scripts");
+    pPorts->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage}));
 
     CLI::App* pLoader = app.add_subcommand("loader", "write the loader text exactly as it is sent");
     AddPathOption(*pLoader, "-o,--output", options.loaderFile,
-                  "file to write; standard output if none or -");
+                  "file to write; standard output if none or -")
+        ->type_name("FILE");
+    pLoader->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::File}));
     pLoader->add_flag("--fast", options.line.bFastLoader,
                       "the fast loader: the same program, with denser, CRC-checked blocks");
 
@@ -397,11 +509,17 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     pSendLoader->add_flag("--fast", options.line.bFastLoader,
                           "send the fast loader: the same program, with denser, CRC-checked "
                           "blocks; the standard one stays the safe default");
+    pSendLoader->add_flag("--no-wait", options.bNoWait,
+                          "on a terminal, send at once: no wait for Enter after the steps");
     pSendLoader
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without progress that end the send (0: wait forever)")
         ->check(TIMEOUT_SECONDS)
+        ->type_name("SECONDS")
         ->capture_default_str();
+    pSendLoader->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::Device,
+                                               ExitCode::Transfer, ExitCode::File,
+                                               ExitCode::TraceIncomplete, ExitCode::Interrupted}));
 
     CLI::App* pReceive = app.add_subcommand("receive", "receive ROM blocks and write image files");
     CLI::Option* pReceiveBaud = AddLineOptions(*pReceive, options.line);
@@ -410,20 +528,26 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
     std::vector<std::string> files;
     bool bAll = false;
     CLI::Option* pFamily =
-        pReceive->add_option("--family", families,
-                             "M88, P88SR or N88: every file of the family; MAME: the set of the "
-                             "identified machine in --out/<set>/");
+        pReceive
+            ->add_option("--family", families,
+                         "M88, P88SR or N88: every file of the family; MAME: the set of the "
+                         "identified machine in --out/<set>/")
+            ->type_name("FAMILY");
     CLI::Option* pFile =
-        pReceive->add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)");
+        pReceive->add_option("--file", files, "an image file to write, e.g. N88.ROM (repeatable)")
+            ->type_name("NAME");
     pReceive->add_flag("--all", bAll, "all fifteen files of the three families")
         ->excludes(pFamily)
         ->excludes(pFile);
-    AddPathOption(*pReceive, "--out", options.outDir, "folder the image files go into")
+    AddPathOption(*pReceive, "--out", options.outDir,
+                  "folder the image files go into (created if missing)")
+        ->type_name("DIR")
         ->default_str(PathToUtf8(options.outDir));
     pReceive
         ->add_option("--retries", options.nRetries,
                      "times a failed block is requested again (0: stop at the first failure)")
         ->check(CLI::Range(0, 100))
+        ->type_name("N")
         ->capture_default_str();
     pReceive->add_flag("--verify", options.bVerify,
                        "receive every block until two receptions agree byte for byte");
@@ -431,30 +555,46 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds without a new byte of the block that fail it (0: wait forever)")
         ->check(TIMEOUT_SECONDS)
+        ->type_name("SECONDS")
         ->capture_default_str();
     AddIdentifyOptions(*pReceive, options.identify);
-    CLI::Option* pReceiveMachine = pReceive->add_option(
-        "--machine", options.identify.strMachine,
-        "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma");
+    CLI::Option* pReceiveMachine =
+        pReceive
+            ->add_option(
+                "--machine", options.identify.strMachine,
+                "with --family MAME: the machine's set when the dump fits several, e.g. pc8801ma")
+            ->type_name("SET");
 
     pReceive->add_flag("--fresh", options.bFresh,
                        "drop the blocks kept in the output folder and receive all afresh");
-    pReceive->footer(std::string(RESUME_TEXT) + "\n\n" + EXIT_CODE_TEXT);
+    pReceive->footer(
+        std::string(RESUME_TEXT) + "\n\n" +
+        FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::Device,
+                               ExitCode::Transfer, ExitCode::File, ExitCode::Doubtful,
+                               ExitCode::NotIdentified, ExitCode::NoAnswer, ExitCode::Garbled,
+                               ExitCode::Stalled, ExitCode::FolderInUse, ExitCode::TraceIncomplete,
+                               ExitCode::Interrupted}));
 
     CLI::App* pIdentify = app.add_subcommand(
         "identify", "tell what a dump is from its image files, and check it for signs of trouble");
     AddPathsOption(*pIdentify, "paths", options.identify.paths,
                    "image files of the M88, P88SR or N88 family (told by name and size), or "
                    "folders of them")
+        ->type_name("PATH")
         ->required();
     AddIdentifyOptions(*pIdentify, options.identify);
     CLI::Option* pWriteMame =
         AddPathOption(*pIdentify, "--write-mame", options.identify.mameDir,
-                      "write the identified machine's set for MAME into DIR/<set>/");
+                      "write the identified machine's set for MAME into DIR/<set>/")
+            ->type_name("DIR");
     pIdentify
         ->add_option("--machine", options.identify.strMachine,
-                     "the machine's set when the dump fits several, e.g. pc8801ma")
+                     "with --write-mame: the machine's set when the dump fits several, e.g. "
+                     "pc8801ma")
+        ->type_name("SET")
         ->needs(pWriteMame);
+    pIdentify->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::File,
+                                             ExitCode::Doubtful, ExitCode::NotIdentified}));
 
     CLI::App* pCheck = app.add_subcommand(
         "check", "ask the running loader for one block and abort it: is the link right?");
@@ -464,22 +604,44 @@ std::optional<ExitCode> ParseCommandLine(int argc, const char* const* argv, CCli
         ->add_option("--timeout", options.dTimeoutSeconds,
                      "seconds of silence that end the wait (0: wait forever)")
         ->check(TIMEOUT_SECONDS)
+        ->type_name("SECONDS")
         ->capture_default_str();
+
+    pCheck->footer(FormatCommandStatuses(
+        {ExitCode::Success, ExitCode::Usage, ExitCode::Device, ExitCode::File, ExitCode::NoAnswer,
+         ExitCode::Garbled, ExitCode::Stalled, ExitCode::TraceIncomplete, ExitCode::Interrupted}));
 
     CLI::App* pWrite = app.add_subcommand(
         "write", "write image files from the blocks kept in the output folder, without a line");
     AddFileChoice(*pWrite, families, files, bAll, options.outDir);
+    pWrite->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::Transfer,
+                                          ExitCode::File, ExitCode::FolderInUse}));
 
     CLI::App* pImport = app.add_subcommand(
         "import", "find the blocks in captured transcripts or line traces, keep them in the "
                   "output folder and write image files");
     AddPathsOption(*pImport, "FILE", options.inputFiles, "a terminal capture or a --trace file")
         ->required()
-        ->check(EXISTING_FILE);
+        ->check(EXISTING_FILE)
+        ->type_name("FILE");
     AddFileChoice(*pImport, families, files, bAll, options.outDir);
+    pImport->footer(FormatCommandStatuses({ExitCode::Success, ExitCode::Usage, ExitCode::Transfer,
+                                           ExitCode::File, ExitCode::FolderInUse}));
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& e) {
+        // A word where a command should be: most often a command mistyped.
+        const std::vector<std::string> extras = app.remaining();
+        if (app.get_subcommands().empty() && !extras.empty()) {
+            if (const std::optional<std::string> strMeant = SuggestCommand(extras.front())) {
+                err << "veltrin-cli: " << extras.front() << " is not a command; did you mean "
+                    << *strMeant << "?\n"
+                    << "Run with --help for more information.\n";
+                return ExitCode::Usage;
+            }
+        }
+        return app.exit(e, out, err) == 0 ? ExitCode::Success : ExitCode::Usage;
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? ExitCode::Success : ExitCode::Usage;
     }

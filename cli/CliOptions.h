@@ -56,7 +56,8 @@ struct CCliOptions {
     // identify, and the report after receive; with receive --family MAME,
     // mameDir is the --out folder.
     CIdentifyOptions identify;
-    bool bJson = false; // ports: JSON for scripts
+    bool bJson = false;   // ports: JSON for scripts
+    bool bNoWait = false; // send-loader: no wait for Enter on a terminal
 };
 
 // Reads argv into options. Nothing when the command should run; otherwise the

@@ -1,9 +1,15 @@
 #include "cli/CliReceiver.h"
 
+#include "rom/RomFileSet.h"
+#include "rom/VeltrinDoc.h"
+#include "serial/SerialPort.h"
+#include "transfer/LineProtocol.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <utility>
 
 std::string DescribeBlock(RomBlockCode nCode) {
@@ -15,8 +21,8 @@ std::string DescribeBlock(RomBlockCode nCode) {
 
 CCliReceiver::CCliReceiver(CVeltrinDoc& doc, CSerialPort& serialPort, CConsole& console,
                            CProgressDisplay& progress, bool bVerify)
-    : CTransferController(doc, serialPort), m_console(console), m_progress(progress),
-      m_bVerify(bVerify) {
+    : CTransferController(doc, serialPort), m_doc(doc), m_port(serialPort), m_console(console),
+      m_progress(progress), m_bVerify(bVerify) {
     SetLoaderProbe(true);
 }
 
@@ -30,6 +36,18 @@ void CCliReceiver::OnLoaderFound(LoaderKind nKind) {
 
 void CCliReceiver::Receive(const std::vector<RomFileType>& fileTypes) {
     m_nEnd.reset();
+    if (!std::exchange(m_bReceived, true)) {
+        std::set<RomBlockCode> held;
+        for (const RomFileType type : fileTypes) {
+            for (int i = 0; i < GetFileBlockCount(type); ++i) {
+                if (m_doc.HasBlock(GetFileBlockCode(type, i))) {
+                    held.insert(GetFileBlockCode(type, i));
+                }
+            }
+        }
+        m_nHeldBlocks = static_cast<int>(held.size());
+        m_nKeptBytes = m_nHeldBlocks * ROM_BLOCK_SIZE * (m_bVerify ? 2 : 1);
+    }
     ReceiveRom(fileTypes);
 }
 
@@ -40,6 +58,10 @@ std::optional<TransferEnd> CCliReceiver::TakeEnd() {
 bool CCliReceiver::RequestNextBlock() {
     const bool bSent = CTransferController::RequestNextBlock();
     m_nMoves += bSent ? 1 : 0;
+    if (bSent) {
+        m_answer.emplace(LinkClock::now(), GetRequestedCode());
+        m_nRequestSendCount = m_port.GetSendCount();
+    }
     // Once the request is out, so that keeping the block costs no turnaround.
     if (m_fnKeepBlocks) {
         m_fnKeepBlocks();
@@ -84,6 +106,7 @@ void CCliReceiver::StoreReceivedBlock() {
     }
     m_copies.clear();
     m_nCopiesCode = NO_BLOCK_CODE;
+    ++m_nStoredBlocks;
     CTransferController::StoreReceivedBlock();
 }
 
@@ -96,7 +119,8 @@ void CCliReceiver::ShowProgress(int nTotalBytes) {
         m_progress.Update(GetProgressBytes(), ProgressClock::now());
         return;
     }
-    m_progress.Start(m_bVerify ? 2 * nTotalBytes : nTotalBytes, ProgressClock::now());
+    m_progress.Start((m_bVerify ? 2 * nTotalBytes : nTotalBytes) + m_nKeptBytes,
+                     ProgressClock::now(), m_nKeptBytes);
 }
 
 void CCliReceiver::SetProgress(int, int) {
@@ -130,4 +154,31 @@ bool CCliReceiver::AskAgainAfterRefusal(TransferEnd) {
 
 bool CCliReceiver::SkipsRestOfAbandonedBlock() const {
     return true;
+}
+
+void CCliReceiver::AbortTransfer() {
+    CTransferController::AbortTransfer();
+    if (m_answer) {
+        m_answer->OnAbortSent();
+    }
+}
+
+void CCliReceiver::OnBytesReceived(const ByteVector& bytes) {
+    if (m_answer) {
+        m_answer->OnBytes(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            LinkClock::now());
+    }
+}
+
+CLinkDiagnosis CCliReceiver::DiagnoseAnswer() const {
+    return DiagnoseLink(m_answer ? m_answer->GetObservation() : CLinkObservation{});
+}
+
+bool CCliReceiver::IsRequestUnsent() {
+    // The request is the last thing queued: while no byte of it has gone,
+    // the count has not fallen below its own length.
+    const int nUnsent = m_port.GetSendCount();
+    const auto nRequest = static_cast<int>(GetRequestLine(GetRequestedCode()).size());
+    return m_answer && nUnsent > 0 && nUnsent > m_nRequestSendCount - nRequest;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/Console.h"
 #include "cli/ProgressDisplay.h"
+#include "dump/LinkDiagnosis.h"
 #include "transfer/TransferController.h"
 
 #include <functional>
@@ -32,13 +33,24 @@ public:
     // After ReceptionsDiffer: the bytes in which the last reception differs
     // from the one before it.
     int GetDifferingBytes() const { return m_nDifferingBytes; }
+    // Blocks stored since the first Receive, and those the document held already then.
+    int GetStoredBlocks() const { return m_nStoredBlocks; }
+    int GetHeldBlocks() const { return m_nHeldBlocks; }
     // Called after each request (the block before it stored): where the
     // receive command keeps the blocks stored so far.
     void SetKeepBlocks(std::function<void()> fnKeepBlocks) {
         m_fnKeepBlocks = std::move(fnKeepBlocks);
     }
 
+    // What came in answer to the last request (and the "ABORT" after it, if
+    // any), read as the link check reads the answer to its own.
+    CLinkDiagnosis DiagnoseAnswer() const;
+    // The request last sent has not gone out whole: the count still unsent
+    // covers it.
+    bool IsRequestUnsent();
+
     bool RequestNextBlock() override;
+    void AbortTransfer() override;
     std::optional<TransferEnd> CheckReceivedBlock() override;
     void StoreReceivedBlock() override;
     // A machine held up past the time-out sends them after the next request.
@@ -56,6 +68,7 @@ protected:
     void OnTransferEnded(TransferEnd nEnd) override;
     // Said once: which loader runs, as the first request found out.
     void OnLoaderFound(LoaderKind nKind) override;
+    void OnBytesReceived(const ByteVector& bytes) override;
     // The command decides, counting retries.
     bool AskAgainAfterRefusal(TransferEnd nWhy) override;
 
@@ -65,6 +78,8 @@ private:
     // block under way.
     int GetProgressBytes();
 
+    const CVeltrinDoc& m_doc;
+    CSerialPort& m_port;
     CConsole& m_console;
     CProgressDisplay& m_progress;
     bool m_bVerify;
@@ -72,8 +87,15 @@ private:
     std::vector<ByteVector> m_copies; // verification: the receptions of one block so far
     RomBlockCode m_nCopiesCode = NO_BLOCK_CODE;
     int m_nDifferingBytes = 0;
-    int m_nKeptBytes = 0;  // receptions kept since the first Receive
+    // Receptions kept since the first Receive, and the blocks held before it,
+    // so that a resumed dump shows its progress over the whole.
+    int m_nKeptBytes = 0;
     int m_nShownBytes = 0; // GetProgressBytes when last shown
     int m_nMoves = 0;
+    int m_nStoredBlocks = 0;
+    int m_nHeldBlocks = 0;
+    bool m_bReceived = false; // Receive has run
     std::function<void()> m_fnKeepBlocks;
+    std::optional<CLinkExchange> m_answer; // to the last request
+    int m_nRequestSendCount = 0;           // unsent bytes once the last request was queued
 };

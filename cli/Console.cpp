@@ -13,7 +13,30 @@ void CConsole::Message(const std::string& strText) {
     if (m_pProgress != nullptr) {
         m_pProgress->Hide();
     }
+    HideStatus();
     m_err << "veltrin-cli: " << strText << "\n" << std::flush;
+}
+
+void CConsole::Guide(const std::string& strText) {
+    if (m_pProgress != nullptr) {
+        m_pProgress->Hide();
+    }
+    HideStatus();
+    m_err << strText << std::flush;
+}
+
+void CConsole::ShowStatus(const std::string& strText) {
+    if (m_bTerminal) {
+        m_err << "\r" << strText << "\x1b[K" << std::flush;
+        m_bStatusShown = true;
+    }
+}
+
+void CConsole::HideStatus() {
+    if (m_bStatusShown) {
+        m_err << "\r\x1b[K" << std::flush;
+        m_bStatusShown = false;
+    }
 }
 
 void CConsole::Beep() {

@@ -23,6 +23,12 @@ public:
 
     // "veltrin-cli: " and the text, on a line of its own.
     void Message(const std::string& strText);
+    // Text for the user to follow, as it is (its own line ends), on err.
+    void Guide(const std::string& strText);
+    // On a terminal only: one line redrawn in place that says what the
+    // command waits for; a message, or HideStatus, takes it away.
+    void ShowStatus(const std::string& strText);
+    void HideStatus();
     void Beep();
 
 private:
@@ -30,4 +36,5 @@ private:
     std::ostream& m_err;
     bool m_bTerminal;
     CProgressDisplay* m_pProgress = nullptr;
+    bool m_bStatusShown = false;
 };

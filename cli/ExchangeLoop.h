@@ -8,9 +8,15 @@
 #include "dump/LineExchange.h"
 
 #include <chrono>
+#include <functional>
+
+// How often a waiting display is redrawn.
+inline constexpr std::chrono::milliseconds EXCHANGE_TICK{250};
 
 // Bytes are taken from the port at most once per takeInterval, so that a
 // flood costs a wake-up per interval rather than one per byte; zero takes
-// them as they come.
+// them as they come. fnTick, when given, runs after each event and at least
+// every EXCHANGE_TICK, for a display of the wait.
 void RunLineExchange(CLineExchange& exchange, CEventLoop& loop, CWaitClock& clock,
-                     std::chrono::microseconds takeInterval);
+                     std::chrono::microseconds takeInterval,
+                     const std::function<void()>& fnTick = {});

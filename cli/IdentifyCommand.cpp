@@ -1,5 +1,7 @@
 #include "cli/IdentifyCommand.h"
 
+#include "cli/CountText.h"
+
 #include "cli/CliReceiver.h"
 #include "cli/IdentifyReport.h"
 #include "cli/MameSetReport.h"
@@ -20,8 +22,11 @@ ExitCode ReportDump(const CVeltrinDoc& doc, const CKnownRomTable& table,
         }
     }
     if (options.bStrict && (report.CountWarnings() > 0 || !report.unknownAreas.empty())) {
-        console.Message("--strict: " + std::to_string(report.CountWarnings()) + " warnings, " +
-                        std::to_string(report.unknownAreas.size()) + " ROMs not known");
+        console.Message(
+            "--strict: " +
+            CountText(static_cast<long long>(report.CountWarnings()), "warning", "warnings") +
+            ", " + CountText(static_cast<long long>(report.unknownAreas.size()), "ROM", "ROMs") +
+            " not known");
         return ExitCode::Doubtful;
     }
     return ExitCode::Success;

@@ -1,7 +1,9 @@
 #include "cli/JournalCommands.h"
 
+#include "cli/CountText.h"
+
 #include "cli/CliReceiver.h"
-#include "cli/OutputFolder.h"
+#include "cli/ReadyOutputFolder.h"
 #include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
 #include "rom/VeltrinDoc.h"
@@ -181,7 +183,8 @@ bool ReadBlocksOf(const std::filesystem::path& file, FoundBlocks& found,
     }
     ReportSome(faults, transcript.nFaultCount, "failed blocks in " + file.string(), console);
     console.Message(
-        file.string() + ": " + std::to_string(transcript.blocks.size()) + " good blocks" +
+        file.string() + ": " +
+        CountText(static_cast<long long>(transcript.blocks.size()), "good block", "good blocks") +
         (transcript.nFaultCount == 0 ? ""
                                      : ", " + std::to_string(transcript.nFaultCount) + " failed"));
     for (const CTranscriptConflict& conflict : transcript.conflicts) {
@@ -206,10 +209,8 @@ std::optional<ExitCode> OpenOutputJournal(const std::filesystem::path& outDir,
                                           const std::vector<RomFileType>& fileTypes,
                                           CFolderLock& lock, CBlockJournal& journal,
                                           CConsole& console) {
-    std::string strError;
-    if (!CheckOutputFolder(outDir, fileTypes, strError)) {
-        console.Message(strError);
-        return ExitCode::File;
+    if (const std::optional<ExitCode> nCode = ReadyOutputFolder(outDir, fileTypes, console)) {
+        return nCode;
     }
     if (const std::optional<ExitCode> nLocked = LockOutputFolder(lock, outDir, console)) {
         return nLocked;

@@ -1,19 +1,22 @@
 #include "cli/LinkReport.h"
 
+#include "cli/CountText.h"
+
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
 
 namespace {
 
+constexpr const char* ECHO_ADVICE =
+    "A loopback plug, or a device or adapter that echoes what it is sent, is on this line, "
+    "not the PC-8801's loader (which follows its header with data lines at once): check "
+    "which device this is and that the cable goes to the machine.";
+
 std::string FormatSecondsText(double dSeconds) {
     char text[32];
     std::snprintf(text, sizeof(text), "%g s", dSeconds);
     return text;
-}
-
-std::string Plural(std::size_t n, const char* pszOne, const char* pszMany) {
-    return std::to_string(n) + " " + (n == 1 ? pszOne : pszMany);
 }
 
 // A number with nDecimals places: "42.5", "1067".
@@ -35,8 +38,7 @@ std::string FormatOk(const CLinkDiagnosis& d, const CLinkReportContext& c) {
                        (o.bWholeBlock ? " and sent the whole block before the ABORT reached it.\n"
                                       : " and then answered the ABORT.\n");
     text += "  round trip, request to header: " + Fixed(dRoundTripMs, 1) + " ms\n";
-    const std::string strLines =
-        Plural(static_cast<std::size_t>(o.nLinesAfterHeader), "line", "lines");
+    const std::string strLines = CountText(o.nLinesAfterHeader, "line", "lines");
     if (!d.dCharsPerSecond) {
         text += "  character rate: the " + strLines +
                 " after the header came too close together to be timed; " + strAllowed + "\n";
@@ -111,21 +113,30 @@ std::string FormatNoAnswer(const CLinkReportContext& c) {
     return text + DescribeModemLines(c.modemLines);
 }
 
+std::string FormatEchoed(const CLinkDiagnosis& d, const CLinkReportContext& c) {
+    return c.strDevice +
+           ": only our own request came back: " + QuoteBytes(d.observation.strLastBytes) +
+           ", and nothing after it.\n  " + std::string(ECHO_ADVICE) + "\n";
+}
+
 std::string FormatGarbled(const CLinkDiagnosis& d, const CLinkReportContext& c) {
     const CLinkObservation& o = d.observation;
+    if (d.nGarbleCause == GarbleCause::OwnRequestEchoed) {
+        return FormatEchoed(d, c);
+    }
     std::string text =
         c.strDevice + ": bytes came back, but not the expected line " + c.strRequest + ".\n";
-    text += "  received " + Plural(o.nBytes, "byte", "bytes") + ": " +
+    text += "  received " + CountText(static_cast<long long>(o.nBytes), "byte", "bytes") + ": " +
             std::to_string(o.nTopBitSet) + " with the top bit set, " +
             std::to_string(o.nNonPrintable) + " outside printable ASCII";
     if (o.nRightLengthWrong > 0) {
-        text += ", " + Plural(static_cast<std::size_t>(o.nRightLengthWrong), "line", "lines") +
+        text += ", " + CountText(o.nRightLengthWrong, "line", "lines") +
                 " of the right length with wrong characters";
     }
     text += "\n  last bytes: " + QuoteBytes(o.strLastBytes) + "\n";
     if (o.bHeader) {
         text += "  The header came right, then " +
-                Plural(static_cast<std::size_t>(o.nBadLines), "line came", "lines came") +
+                CountText(o.nBadLines, "line came", "lines came") +
                 " damaged: noise on the line, or a speed at the edge of what the two sides "
                 "tolerate.\n";
     }
@@ -146,9 +157,9 @@ std::string FormatGarbled(const CLinkDiagnosis& d, const CLinkReportContext& c) 
 std::string FormatStalled(const CLinkDiagnosis& d, const CLinkReportContext& c) {
     const CLinkObservation& o = d.observation;
     std::string text = c.strDevice + ": the line stalled part-way: ";
-    text += o.bHeader ? "after the header and " + Plural(static_cast<std::size_t>(o.nDataLines),
-                                                         "data line", "data lines")
-                      : "after " + Plural(o.nBytes, "byte", "bytes") + " of the header";
+    text += o.bHeader ? "after the header and " + CountText(o.nDataLines, "data line", "data lines")
+                      : "after " + CountText(static_cast<long long>(o.nBytes), "byte", "bytes") +
+                            " of the header";
     text += ", no further line came for " + FormatSecondsText(c.dTimeoutSeconds) + ".\n";
     text += "  last bytes seen: " + QuoteBytes(o.strLastBytes) + "\n";
     text += "  The machine stopped sending: an XOFF holds it, ESC or STOP was pressed there, or "
@@ -157,6 +168,40 @@ std::string FormatStalled(const CLinkDiagnosis& d, const CLinkReportContext& c) 
 }
 
 } // namespace
+
+std::string DescribeAnswerFault(const CLinkDiagnosis& d, int nBaud) {
+    const CLinkObservation& o = d.observation;
+    const std::string strSpeed = std::to_string(nBaud) + " bit/s";
+    switch (d.nVerdict) {
+    case LinkVerdict::Ok:
+        return {};
+    case LinkVerdict::NoAnswer:
+        return "not a byte came back";
+    case LinkVerdict::Garbled:
+        if (d.nGarbleCause == GarbleCause::OwnRequestEchoed) {
+            return "only our own request came back (a loopback plug or an echoing device, not "
+                   "the loader)";
+        }
+        if (o.bHeader) {
+            return "the header came right, then a damaged line (noise on the line)";
+        }
+        return "bytes came back, but not the loader's lines (" +
+               CountText(static_cast<long long>(o.nBytes), "byte", "bytes") + ", last " +
+               QuoteBytes(o.strLastBytes) + "): " +
+               (d.nGarbleCause == GarbleCause::DataBitsDiffer
+                    ? "7/8 data bits differ (this PC uses 7 data bits, no parity, 1 stop bit)"
+                    : "the speeds probably differ (this PC is set to " + strSpeed +
+                          "; compare the machine's RS-232C setting)");
+    case LinkVerdict::Stalled:
+        return "the answer stalled part-way, " +
+               (o.bHeader
+                    ? "after the header and " + CountText(o.nDataLines, "data line", "data lines")
+                    : "after " + CountText(static_cast<long long>(o.nBytes), "byte", "bytes") +
+                          " of the header") +
+               " (the machine stopped sending: look at its screen)";
+    }
+    return {};
+}
 
 std::string FormatLinkReport(const CLinkDiagnosis& diagnosis, const CLinkReportContext& context) {
     switch (diagnosis.nVerdict) {

@@ -17,5 +17,9 @@ struct CLinkReportContext {
     std::optional<CModemLineReading> modemLines;
 };
 
+// What went wrong with a receive's answer, as a phrase for a retry message:
+// "the speeds probably differ (...)". Empty for an answer that was right.
+std::string DescribeAnswerFault(const CLinkDiagnosis& diagnosis, int nBaud);
+
 // Several lines, the first naming the device and the verdict.
 std::string FormatLinkReport(const CLinkDiagnosis& diagnosis, const CLinkReportContext& context);

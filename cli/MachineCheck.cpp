@@ -38,8 +38,10 @@ std::string DescribeFailure(const CBlockAnswerFailure& failure) {
 // The check's progress on the console's display, and its retries as messages.
 class CCheckWording : public CMachineCheckListener {
 public:
-    CCheckWording(CConsole& console, CProgressDisplay& progress, const std::string& strDevice)
-        : m_console(console), m_progress(progress), m_strDevice(strDevice) {}
+    CCheckWording(CConsole& console, CProgressDisplay& progress, const std::string& strDevice,
+                  CWaitClock& clock)
+        : m_console(console), m_progress(progress), m_strDevice(strDevice), m_clock(clock),
+          m_start(clock.Now()) {}
 
     void OnProgress(const CMachineCheckProgress& progress) override {
         if (!progress.bOpen) {
@@ -54,15 +56,20 @@ public:
     }
     void OnRetry(RomBlockCode nCode, const CBlockAnswerFailure& failure, int nRetry,
                  int nRetries) override {
-        m_console.Message(m_strDevice + ": " + DescribeBlock(nCode) + ": " +
-                          DescribeFailure(failure) + "; requesting it again (retry " +
-                          std::to_string(nRetry) + " of " + std::to_string(nRetries) + ")");
+        // Timed as the receive's retry messages are, from the check's start.
+        m_console.Message(
+            FormatDuration(std::chrono::duration<double>(m_clock.Now() - m_start).count()) + " " +
+            m_strDevice + ": " + DescribeBlock(nCode) + ": " + DescribeFailure(failure) +
+            "; requesting it again (retry " + std::to_string(nRetry) + " of " +
+            std::to_string(nRetries) + ")");
     }
 
 private:
     CConsole& m_console;
     CProgressDisplay& m_progress;
     const std::string& m_strDevice;
+    CWaitClock& m_clock;
+    CWaitClock::Clock::time_point m_start;
     bool m_bShown = false;
 };
 
@@ -117,7 +124,7 @@ std::optional<ExitCode> CheckSameMachine(CSerialPort& port, CEventLoop& loop, CC
     settings.dTimeoutSeconds = job.dTimeoutSeconds;
     settings.quietTime = job.quietTime;
     settings.settleLimit = job.settleLimit;
-    CCheckWording wording(console, progress, job.strDevice);
+    CCheckWording wording(console, progress, job.strDevice, clock);
     CMachineCheck check(port, kept, settings, &wording);
     RunLineExchange(check, loop, clock, std::chrono::microseconds::zero());
     std::optional<ExitCode> nResult;

@@ -1,6 +1,7 @@
 #include "cli/PortsCommand.h"
 
 #include "cli/AdapterWarning.h"
+#include "serial/AccessAdvice.h"
 
 #include <cstdio>
 #include <ostream>
@@ -33,16 +34,6 @@ std::string JsonText(const std::string& strText) {
 std::string HexId(std::uint16_t nId) {
     char text[8];
     std::snprintf(text, sizeof(text), "%04x", nId);
-    return text;
-}
-
-std::string FormatHolders(const std::vector<CPortHolder>& holders) {
-    std::string text;
-    for (const CPortHolder& holder : holders) {
-        text += text.empty() ? "" : ", ";
-        text += (holder.strName.empty() ? "a process" : holder.strName) + " (pid " +
-                std::to_string(holder.nPid) + ")";
-    }
     return text;
 }
 
@@ -105,9 +96,8 @@ std::vector<std::string> GetPortWarnings(const CSerialPortInfo& port) {
         warnings.push_back(FormatLatencyWarning(*port.nLatencyTimerMs, port.strLatencyTimerFile));
     }
     if (!port.bMayOpen) {
-        const std::string group = port.strGroup.empty() ? "dialout" : port.strGroup;
-        warnings.push_back("this user may not open it: join the group " + group +
-                           " (sudo usermod -aG " + group + " $USER), then log in again");
+        warnings.push_back("this user may not open it: " +
+                           DescribeAccessFix({port.strGroup, port.bGroupReadWrite}));
     }
     if (!port.holders.empty()) {
         warnings.push_back("in use by " + FormatHolders(port.holders) +

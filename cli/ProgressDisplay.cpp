@@ -50,12 +50,13 @@ CProgressDisplay::CProgressDisplay(std::ostream& err, bool bTerminal, std::strin
     : m_err(err), m_bTerminal(bTerminal), m_strWhat(std::move(strWhat)), m_nBlockSize(nBlockSize),
       m_nStepBytes(std::max(nStepBytes, 1)) {}
 
-void CProgressDisplay::Start(int nTotalBytes, ProgressClock::time_point now) {
+void CProgressDisplay::Start(int nTotalBytes, ProgressClock::time_point now, int nDoneBytes) {
     m_bStarted = true;
     m_nTotalBytes = nTotalBytes;
+    m_nStartBytes = nDoneBytes;
     m_start = now;
     m_nLastStep = -1;
-    Draw(0, now);
+    Draw(nDoneBytes, now);
 }
 
 void CProgressDisplay::Update(int nBytes, ProgressClock::time_point now) {
@@ -91,8 +92,8 @@ std::string CProgressDisplay::Describe(int nBytes, ProgressClock::time_point now
     const double dSeconds = std::chrono::duration<double>(now - m_start).count();
     if (nBytes >= m_nTotalBytes) {
         strText += "  done in " + FormatDuration(dSeconds);
-    } else if (dSeconds >= MIN_RATE_SECONDS && nBytes > 0) {
-        const double dRate = nBytes / dSeconds;
+    } else if (dSeconds >= MIN_RATE_SECONDS && nBytes > m_nStartBytes) {
+        const double dRate = (nBytes - m_nStartBytes) / dSeconds;
         strText += "  " + FormatRate(dRate) + "  " +
                    FormatDuration((m_nTotalBytes - nBytes) / dRate) + " left";
     }

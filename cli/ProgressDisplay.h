@@ -24,8 +24,9 @@ public:
     CProgressDisplay(std::ostream& err, bool bTerminal, std::string strWhat, int nBlockSize,
                      int nStepBytes);
 
-    // Opens the display at 0 of nTotalBytes; the rate counts from now.
-    void Start(int nTotalBytes, ProgressClock::time_point now);
+    // Opens the display at nDoneBytes (done before, as by an earlier run) of
+    // nTotalBytes; the rate counts what is done from now.
+    void Start(int nTotalBytes, ProgressClock::time_point now, int nDoneBytes = 0);
     // nBytes done so far. A terminal line is redrawn at most ten times a second.
     void Update(int nBytes, ProgressClock::time_point now);
     // Takes the terminal line away, so that a message can follow; the next
@@ -46,6 +47,7 @@ private:
     int m_nStepBytes;
     bool m_bStarted = false;
     int m_nTotalBytes = 0;
+    int m_nStartBytes = 0;
     ProgressClock::time_point m_start;
     ProgressClock::time_point m_lastDraw;
     bool m_bLineShown = false; // the terminal line is on screen

@@ -3,6 +3,8 @@
 #include "cli/CheckCommand.h"
 #include "cli/CliLine.h"
 #include "cli/CliReceiver.h"
+#include "cli/CountText.h"
+#include "cli/LinkReport.h"
 #include "cli/RetryBudget.h"
 #include "dump/FileDigest.h"
 #include "rom/Utf8Path.h"
@@ -22,6 +24,30 @@ using Clock = CWaitClock::Clock;
 constexpr std::chrono::milliseconds ABORT_SEND_LIMIT{1000};
 // The port tells when bytes arrive, not when they have gone out.
 constexpr std::chrono::milliseconds SEND_POLL_INTERVAL{10};
+// The fastest speed that every model and most adapters manage: the advice
+// after bad data again and again at a higher one.
+constexpr int SAFE_BAUD = 9600;
+constexpr int BAD_ANSWERS_BEFORE_SPEED_ADVICE = 2;
+
+// The status that names what came, as the link check's verdict does, when
+// the fault is the link's; a block damaged after a right header is the
+// transfer's.
+ExitCode GetAnswerCode(const CLinkDiagnosis& diagnosis) {
+    switch (diagnosis.nVerdict) {
+    case LinkVerdict::NoAnswer:
+        return ExitCode::NoAnswer;
+    case LinkVerdict::Garbled:
+        return diagnosis.observation.bHeader &&
+                       diagnosis.nGarbleCause != GarbleCause::OwnRequestEchoed
+                   ? ExitCode::Transfer
+                   : ExitCode::Garbled;
+    case LinkVerdict::Stalled:
+        return ExitCode::Stalled;
+    case LinkVerdict::Ok:
+        break;
+    }
+    return ExitCode::Transfer;
+}
 
 enum class RunPhase {
     Receiving, // a transfer runs, or is about to be started again
@@ -43,7 +69,11 @@ private:
     void OnEnd(TransferEnd nEnd);
     // A failed block: asked again while its retries last, else the command ends.
     void OnFailure(TransferEnd nEnd);
-    std::string DescribeFailure(TransferEnd nEnd) const;
+    std::string DescribeFailure(TransferEnd nEnd, const CLinkDiagnosis& answer) const;
+    // "0:42 ": how far into the command a message comes.
+    std::string GetTimeStamp() const;
+    // The last line of a receive that completed: how long it took.
+    void SayTimeTaken();
     void OnInterrupt();
     void OnPortFailure();
     // The time-out of a block, and the end of the settling.
@@ -83,6 +113,8 @@ private:
     Clock::time_point m_lastTake;             // when bytes were last taken from the port
     bool m_bHeard = false;                    // a byte has come from the target since the start
     bool m_bOutputHeld = false;               // the last time-out found our request still queued
+    int m_nBadAnswers = 0;                    // answers with bad data, in the whole command
+    Clock::time_point m_start;                // the zero of the messages' times
     std::size_t m_nFilesWritten = 0;
     bool m_bInterruptPending = false;
     bool m_bFailurePending = false;
@@ -92,7 +124,8 @@ CReceiveRun::CReceiveRun(CVeltrinDoc& doc, CSerialPort& port, CEventLoop& loop, 
                          const CReceiveJob& job, CWaitClock& clock)
     : m_doc(doc), m_port(port), m_loop(loop), m_clock(clock), m_console(console), m_job(job),
       m_progress(console.MakeProgress("receive", ROM_BLOCK_SIZE, ROM_BLOCK_SIZE)),
-      m_receiver(doc, port, console, m_progress, job.bVerify), m_retries(job.nRetries) {
+      m_receiver(doc, port, console, m_progress, job.bVerify), m_retries(job.nRetries),
+      m_start(clock.Now()) {
     if (job.dTimeoutSeconds > 0) {
         m_timeout = std::chrono::milliseconds(std::llround(job.dTimeoutSeconds * 1000));
     }
@@ -196,11 +229,14 @@ void CReceiveRun::OnEnd(TransferEnd nEnd) {
     switch (nEnd) {
     case TransferEnd::Completed:
         Finish(m_job.bListFiles ? ListFiles(m_job.fileTypes.size()) : ExitCode::Success);
+        SayTimeTaken();
         return;
     case TransferEnd::FileNotWritten:
         ListFiles(m_nFilesWritten);
-        m_console.Message(std::to_string(m_nFilesWritten) + " of " +
-                          std::to_string(m_job.fileTypes.size()) + " files written");
+        m_console.Message(
+            std::to_string(m_nFilesWritten) + " of " +
+            CountText(static_cast<long long>(m_job.fileTypes.size()), "file", "files") +
+            " written");
         Finish(ExitCode::File);
         return;
     case TransferEnd::Cancelled:
@@ -230,19 +266,26 @@ void CReceiveRun::OnEnd(TransferEnd nEnd) {
     }
 }
 
-std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
+std::string CReceiveRun::DescribeFailure(TransferEnd nEnd, const CLinkDiagnosis& answer) const {
+    const std::string strCause = DescribeAnswerFault(answer, m_job.nBaud);
     switch (nEnd) {
     case TransferEnd::BadData:
-        return "bad data (a line that does not belong to the block)";
+        return "bad data (a line that does not belong to the block)" +
+               (answer.nVerdict == LinkVerdict::Garbled ? ": " + strCause : "");
     case TransferEnd::BadCheckSum:
         return "bad checksum";
     case TransferEnd::TimedOut:
-        return (m_bBytesSinceMove ? "no new byte of the block for "
-                                  : "no answer from the target machine for ") +
-               FormatSeconds(m_job.dTimeoutSeconds) +
-               (m_bOutputHeld ? ", but the request had not left: our output is held (an XOFF "
-                                "came, or noise that reads as one)"
-                              : "");
+        if (m_bOutputHeld) {
+            // The tty driver takes XOFF and XON out of what it hands us, so
+            // the byte itself is never seen.
+            return "no answer for " + FormatSeconds(m_job.dTimeoutSeconds) +
+                   ", and the request has not gone out: our output is held by an XOFF from the "
+                   "line (or noise that reads as one), with no XON after it";
+        }
+        return (m_bBytesSinceMove || answer.observation.nBytes > 0
+                    ? "no new byte of the block for "
+                    : "no answer from the target machine for ") +
+               FormatSeconds(m_job.dTimeoutSeconds) + (strCause.empty() ? "" : ": " + strCause);
     case TransferEnd::WrongBlock:
         return "the answer came as " + DescribeBlock(m_receiver.GetBlockCode());
     case TransferEnd::ReceptionsDiffer:
@@ -253,28 +296,67 @@ std::string CReceiveRun::DescribeFailure(TransferEnd nEnd) const {
     }
 }
 
+void CReceiveRun::SayTimeTaken() {
+    const int nStored = m_receiver.GetStoredBlocks();
+    if (nStored == 0) {
+        return; // every block was held: nothing went over the line
+    }
+    const int nHeld = m_receiver.GetHeldBlocks();
+    m_console.Message(
+        "received " + CountText(nStored, "block", "blocks") + " in " +
+        FormatDuration(std::chrono::duration<double>(m_clock.Now() - m_start).count()) +
+        (nHeld > 0 ? "; " + CountText(nHeld, "block was", "blocks were") + " kept from before"
+                   : ""));
+}
+
+std::string CReceiveRun::GetTimeStamp() const {
+    return FormatDuration(std::chrono::duration<double>(m_clock.Now() - m_start).count()) + " ";
+}
+
 void CReceiveRun::OnFailure(TransferEnd nEnd) {
     // Whole answers that were refused came to their end: no "ABORT" went out.
     const bool bAborted = nEnd != TransferEnd::WrongBlock && nEnd != TransferEnd::ReceptionsDiffer;
     // Bytes still queued at a time-out, on a line that worked: the request
     // never reached the machine. (On a pseudo-terminal they also stay while
     // the far end reads nothing; a UART sends them whatever is connected.)
-    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_bHeard && m_port.GetSendCount() > 0;
+    // (A pseudo-terminal keeps them while its far end reads nothing: there
+    // they tell of a silent peer, not of a hold.)
+    m_bOutputHeld = nEnd == TransferEnd::TimedOut && m_receiver.IsRequestUnsent() &&
+                    !ReadModemLines(m_port.m_hComm).bPseudoTerminal;
+    // Read before the "ABORT" goes out: an echo of it is no answer either.
+    const CLinkDiagnosis answer = m_receiver.DiagnoseAnswer();
+    const bool bAnswerFault = (nEnd == TransferEnd::BadData || nEnd == TransferEnd::TimedOut) &&
+                              answer.nVerdict != LinkVerdict::Ok && !m_bOutputHeld;
+    // Bad data: what came is not the loader's text, or a block came damaged.
+    const bool bBadData = nEnd == TransferEnd::BadCheckSum ||
+                          (bAnswerFault && answer.nVerdict == LinkVerdict::Garbled &&
+                           answer.nGarbleCause != GarbleCause::OwnRequestEchoed);
+    m_nBadAnswers += bBadData ? 1 : 0;
     if (bAborted) {
         // A byte damaged on the line into XOFF holds our output, and no XON will
         // follow: the "ABORT" and the next request would wait forever.
         ReleaseOutputHold(m_port);
     }
     const RomBlockCode nCode = m_receiver.GetRequestedCode();
-    if (nEnd == TransferEnd::TimedOut && !m_bHeard) { // no byte ever: a retry would not help
+    if (nEnd == TransferEnd::TimedOut && !m_bHeard &&
+        !m_bOutputHeld) { // no byte ever: a retry would not help
         m_console.Message(
             DescribeSilentLine(m_port, nCode, m_job.strDevice, m_job.nBaud, m_job.dTimeoutSeconds) +
             "No file written.");
-        StartSettling(ExitCode::Transfer);
+        StartSettling(ExitCode::NoAnswer);
         return;
     }
-    const std::string strText =
-        m_job.strDevice + ": " + DescribeBlock(nCode) + ": " + DescribeFailure(nEnd);
+    std::string strText = GetTimeStamp() + m_job.strDevice + ": " + DescribeBlock(nCode) + ": " +
+                          DescribeFailure(nEnd, answer);
+    if (bBadData && m_job.nBaud > SAFE_BAUD && m_nBadAnswers >= BAD_ANSWERS_BEFORE_SPEED_ADVICE) {
+        strText += "; bad data again and again at " + std::to_string(m_job.nBaud) +
+                   " bit/s: set both sides to " + std::to_string(SAFE_BAUD) +
+                   " (the machine's RS-232C setting, and --baud " + std::to_string(SAFE_BAUD) +
+                   " here)";
+    }
+    const ExitCode nGiveUpCode = m_bOutputHeld  ? ExitCode::NoAnswer
+                                 : bAnswerFault ? GetAnswerCode(answer)
+                                                : ExitCode::Transfer;
     if (const std::optional<int> nRetry = m_retries.Spend(nCode)) {
         m_console.Message(strText + "; requesting it again (retry " + std::to_string(*nRetry) +
                           " of " + std::to_string(m_retries.GetRetriesPerBlock()) + ")");
@@ -286,13 +368,13 @@ void CReceiveRun::OnFailure(TransferEnd nEnd) {
         return;
     }
     const int nSpent = m_retries.GetSpent(nCode);
-    m_console.Message(strText +
-                      (nSpent > 0 ? "; gave up after " + std::to_string(nSpent) + " retries" : "") +
-                      "; no file written");
+    m_console.Message(
+        strText + (nSpent > 0 ? "; gave up after " + CountText(nSpent, "retry", "retries") : "") +
+        "; no file written");
     if (bAborted) {
-        StartSettling(ExitCode::Transfer);
+        StartSettling(nGiveUpCode);
     } else {
-        Finish(ExitCode::Transfer);
+        Finish(nGiveUpCode);
     }
 }
 

@@ -5,7 +5,8 @@
 
 CStandardStreams OpenStandardStreams() {
     std::ios::sync_with_stdio(false);
-    return {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    return {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+            ::isatty(STDIN_FILENO) == 1 ? &std::cin : nullptr};
 }
 
 std::vector<std::string> GetUtf8Arguments(int argc, char** argv) {

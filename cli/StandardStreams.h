@@ -12,7 +12,8 @@
 struct CStandardStreams {
     std::ostream& out;
     std::ostream& err;
-    bool bErrTerminal; // standard error is a terminal (a console on Windows)
+    bool bErrTerminal;            // standard error is a terminal (a console on Windows)
+    std::istream* pTerminalInput; // standard input when it is a terminal (a console); else null
 };
 
 // Sets the streams up; call once, at the start of main.

@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <iostream>
 #include <ostream>
 #include <streambuf>
 
@@ -131,7 +132,10 @@ CStandardStreams OpenStandardStreams() {
     static CStandardHandleBuffer errBuffer(STD_ERROR_HANDLE);
     static std::ostream out(&outBuffer);
     static std::ostream err(&errBuffer);
-    return {out, err, errBuffer.IsConsole()};
+    // Only Enter is read from a console, so the narrow stream serves.
+    DWORD nMode = 0;
+    const bool bInConsole = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &nMode) != 0;
+    return {out, err, errBuffer.IsConsole(), bInConsole ? &std::cin : nullptr};
 }
 
 std::vector<std::string> GetUtf8Arguments(int argc, char** argv) {

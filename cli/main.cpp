@@ -10,8 +10,9 @@ int main(int argc, char** argv) {
         argumentTexts.push_back(strArgument.c_str());
     }
     const CStandardStreams streams = OpenStandardStreams();
-    const ExitCode nCode = RunCli(static_cast<int>(argumentTexts.size()), argumentTexts.data(),
-                                  streams.out, streams.err, streams.bErrTerminal);
+    const ExitCode nCode =
+        RunCli(static_cast<int>(argumentTexts.size()), argumentTexts.data(), streams.out,
+               streams.err, streams.bErrTerminal, streams.pTerminalInput);
     streams.out.flush();
     streams.err.flush();
     return ToStatus(nCode);

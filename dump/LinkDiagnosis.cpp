@@ -22,13 +22,22 @@ bool IsPrintable(unsigned char byte) {
 
 } // namespace
 
-CLinkExchange::CLinkExchange(LinkClock::time_point requestSent)
-    : m_requestSent(requestSent), m_strExpectedHeader(GetHeaderText(0)) {}
+CLinkExchange::CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode)
+    : m_requestSent(requestSent), m_strExpectedHeader(GetHeaderText(nCode)),
+      m_strSent(GetRequestLine(nCode)) {
+    m_observation.nRequestedCode = nCode;
+}
+
+void CLinkExchange::OnAbortSent() {
+    m_bAbortSent = true;
+    m_strSent += GetAbortLine();
+}
 
 void CLinkExchange::OnBytes(std::string_view bytes, LinkClock::time_point now) {
     for (const char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);
         Measure(byte);
+        MatchEcho(byte);
         if (byte == '\n' && !m_strLine.empty() && m_strLine.back() == '\r') {
             m_strLine.pop_back();
             OnLine(now);
@@ -54,6 +63,16 @@ void CLinkExchange::Measure(unsigned char byte) {
     if (o.strLastBytes.size() > LAST_BYTES_KEPT) {
         o.strLastBytes.erase(0, o.strLastBytes.size() - LAST_BYTES_KEPT);
     }
+}
+
+void CLinkExchange::MatchEcho(unsigned char byte) {
+    if (m_bOnlyEcho && m_nEchoed < m_strSent.size() &&
+        byte == static_cast<unsigned char>(m_strSent[m_nEchoed])) {
+        ++m_nEchoed;
+    } else {
+        m_bOnlyEcho = false;
+    }
+    m_observation.bOwnRequestEchoed = m_bOnlyEcho && m_nEchoed >= m_strExpectedHeader.size() + 2;
 }
 
 void CLinkExchange::OnLine(LinkClock::time_point now) {
@@ -115,11 +134,14 @@ CLinkDiagnosis DiagnoseLink(const CLinkObservation& observation) {
     CLinkDiagnosis diagnosis;
     diagnosis.observation = observation;
     const CLinkObservation& o = observation;
-    const std::string strHeader = GetRequestLine(0);
+    const std::string strHeader = GetRequestLine(o.nRequestedCode);
     const bool bHeaderPrefix =
         strHeader.starts_with(o.strLowBitsStart) && o.nTopBitSet == 0 && o.nNonPrintable == 0;
     if (o.nBytes == 0) {
         diagnosis.nVerdict = LinkVerdict::NoAnswer;
+    } else if (o.bOwnRequestEchoed) {
+        diagnosis.nVerdict = LinkVerdict::Garbled;
+        diagnosis.nGarbleCause = GarbleCause::OwnRequestEchoed;
     } else if (o.nBadLines > 0 || (!o.bHeader && !bHeaderPrefix)) {
         diagnosis.nVerdict = LinkVerdict::Garbled;
         // An 8th data bit (or a parity bit read as one) sets the top bit and

@@ -39,19 +39,25 @@ struct CLinkObservation {
     LinkClock::duration afterHeaderSpan{}; // header complete to the last line complete
     int nLinesAfterHeader = 0;
     std::string strLastBytes; // at most LAST_BYTES_KEPT
+    // Every byte so far repeats what the PC sent, the whole request at least:
+    // a loopback plug or an echoing device, not the loader, whose data lines
+    // follow its header at once.
+    bool bOwnRequestEchoed = false;
+    RomBlockCode nRequestedCode = 0;
 };
 
-// The exchange of one check: request block 0000, header, CHECK_DATA_LINES
-// data lines, then the PC's "ABORT" and the machine's answer to it.
+// The answer to one request as it comes: the link check's (request block
+// 0000, header, CHECK_DATA_LINES data lines, then the PC's "ABORT" and the
+// machine's answer to it), or a receive's, watched to say why it failed.
 class CLinkExchange {
 public:
-    // The request has just gone out.
-    explicit CLinkExchange(LinkClock::time_point requestSent);
+    // The request for nCode has just gone out.
+    explicit CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode = 0);
 
     void OnBytes(std::string_view bytes, LinkClock::time_point now);
     // True once the PC should send its "ABORT"; OnAbortSent ends it.
     bool WantsAbort() const;
-    void OnAbortSent() { m_bAbortSent = true; }
+    void OnAbortSent();
     bool IsAbortSent() const { return m_bAbortSent; }
     // The machine has finished the block: nothing more is to come.
     bool IsOver() const { return m_observation.bEnded; }
@@ -65,12 +71,16 @@ public:
 private:
     void OnLine(LinkClock::time_point now);
     void Measure(unsigned char byte);
+    void MatchEcho(unsigned char byte);
 
     LinkClock::time_point m_requestSent;
     LinkClock::time_point m_headerTime;
     std::string m_strLine; // the line not yet ended, bounded
     std::string m_strExpectedHeader;
     bool m_bAbortSent = false;
+    std::string m_strSent;     // what the PC sent in this exchange
+    std::size_t m_nEchoed = 0; // bytes received that repeat it
+    bool m_bOnlyEcho = true;   // no other byte came
     CLinkObservation m_observation;
 };
 
@@ -82,8 +92,9 @@ enum class LinkVerdict {
 };
 
 enum class GarbleCause {
-    SpeedsDiffer,   // the bytes are not the text in any simple way
-    DataBitsDiffer, // the bytes are the text with an 8th bit added
+    SpeedsDiffer,     // the bytes are not the text in any simple way
+    DataBitsDiffer,   // the bytes are the text with an 8th bit added
+    OwnRequestEchoed, // the bytes are the PC's own request: a loopback or an echo
 };
 
 struct CLinkDiagnosis {

@@ -18,6 +18,10 @@ struct CLineFraming {
 // 7 data bits, no parity, 1 stop bit, XON/XOFF in both directions.
 inline constexpr CLineFraming PC88_FRAMING = {DATABITS_7, STOPBITS_10, PARITY_NONE, true};
 
+// What the user types in N88-BASIC to take the loader in over this framing:
+// the settings in the name as the loader's own OPEN writes them.
+inline constexpr const char* PC88_LOAD_STATEMENT = "LOAD \"COM:N71XN\"";
+
 // Opens COMn (nComPort from 1) at the speed of nBaudFlag.
 bool OpenPc88Line(CSerialPort& port, int nComPort, std::uint32_t nBaudFlag,
                   const CLineFraming& framing = PC88_FRAMING);

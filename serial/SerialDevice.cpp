@@ -3,6 +3,7 @@
 #include "serial/SerialTermios.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,21 +23,6 @@ namespace {
 
 std::string ErrnoText(int nErrno) {
     return std::strerror(nErrno);
-}
-
-// The name of the group that owns strPath ("dialout"), or empty.
-std::string GroupOf(const std::string& strPath) {
-    struct stat st {};
-    if (::stat(strPath.c_str(), &st) != 0) {
-        return {};
-    }
-    std::vector<char> scratch(4096);
-    group gr{};
-    group* pResult = nullptr;
-    if (::getgrgid_r(st.st_gid, &gr, scratch.data(), scratch.size(), &pResult) != 0 || !pResult) {
-        return {};
-    }
-    return pResult->gr_name;
 }
 
 // UNIX 98 pty slaves (/dev/pts/N) have majors 136 to 143. A pty keeps no
@@ -99,7 +85,23 @@ std::string FindMismatch(const termios& wanted, const termios& got, bool bPty) {
 
 } // namespace
 
-CSerialFailure MakeOpenFailure(int nErrno, const std::string& strGroup) {
+CDeviceGroup GetDeviceGroup(const std::string& strPath) {
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return {};
+    }
+    CDeviceGroup group;
+    group.bReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    std::vector<char> scratch(4096);
+    struct group gr {};
+    struct group* pResult = nullptr;
+    if (::getgrgid_r(st.st_gid, &gr, scratch.data(), scratch.size(), &pResult) == 0 && pResult) {
+        group.strName = pResult->gr_name;
+    }
+    return group;
+}
+
+CSerialFailure MakeOpenFailure(int nErrno, const CDeviceGroup& group) {
     switch (nErrno) {
     case ENOENT:
     case ENOTDIR:
@@ -112,11 +114,13 @@ CSerialFailure MakeOpenFailure(int nErrno, const std::string& strGroup) {
                 "the device does not answer (" + ErrnoText(nErrno) + "); no UART behind it?"};
     case EACCES:
     case EPERM: {
-        const std::string group = strGroup.empty() ? "dialout" : strGroup;
-        return {SerialError::PermissionDenied,
-                "permission denied. The device belongs to the group " + group +
-                    ": add yourself to it (sudo usermod -aG " + group +
-                    " $USER), then log out and in again."};
+        const std::string strOwner =
+            group.strName.empty() ? "" : "The device belongs to the group " + group.strName + ": ";
+        std::string strFix = DescribeAccessFix(group);
+        if (strOwner.empty()) {
+            strFix[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(strFix[0])));
+        }
+        return {SerialError::PermissionDenied, "permission denied. " + strOwner + strFix + "."};
     }
     case EBUSY:
     case EWOULDBLOCK:
@@ -153,7 +157,7 @@ int CPosixSerialDevice::Open(const std::string& strPath, CSerialFailure& failure
     if (fd < 0) {
         const int nErrno = errno;
         const bool bDenied = nErrno == EACCES || nErrno == EPERM;
-        failure = MakeOpenFailure(nErrno, bDenied ? GroupOf(strPath) : std::string());
+        failure = MakeOpenFailure(nErrno, bDenied ? GetDeviceGroup(strPath) : CDeviceGroup{});
         return -1;
     }
     const auto fail = [&](CSerialFailure f) {

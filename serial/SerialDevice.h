@@ -8,6 +8,7 @@
 // a count, or -1 with errno set (EAGAIN when the call would have to wait).
 // Read returning 0 means the device has hung up.
 
+#include "serial/AccessAdvice.h"
 #include "serial/SerialError.h"
 #include "serial/SerialLine.h"
 
@@ -88,9 +89,12 @@ CPosixSerialDevice& GetPosixSerialDevice();
 // about it; the port puts the device's path in front of them.
 
 // The failure of an open(2), tcgetattr(3) or flock(2) that failed with nErrno
-// (EWOULDBLOCK from flock is Busy). strGroup names the device's group for
-// EACCES and EPERM ("dialout"); empty when it is not known.
-CSerialFailure MakeOpenFailure(int nErrno, const std::string& strGroup = {});
+// (EWOULDBLOCK from flock is Busy). group is the device's, for the advice
+// on EACCES and EPERM; its name is empty when it is not known.
+CSerialFailure MakeOpenFailure(int nErrno, const CDeviceGroup& group = {});
+
+// The device node's group at strPath; an empty name when it cannot be read.
+CDeviceGroup GetDeviceGroup(const std::string& strPath);
 
 // The failure of a read, write or wait (pszWhat) that failed with nErrno on a
 // running port; nErrno 0 stands for a read that returned 0, a hang-up.

@@ -123,6 +123,7 @@ void CheckAccess(CSerialPortInfo& info, const CProcessIdentity& identity) {
     info.strGroup = GroupName(st.st_gid);
     constexpr mode_t OWNER_RW = S_IRUSR | S_IWUSR;
     constexpr mode_t GROUP_RW = S_IRGRP | S_IWGRP;
+    info.bGroupReadWrite = (st.st_mode & GROUP_RW) == GROUP_RW;
     constexpr mode_t OTHER_RW = S_IROTH | S_IWOTH;
     if (identity.nUid == 0) {
         info.bMayOpen = true;

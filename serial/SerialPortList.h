@@ -41,6 +41,7 @@ struct CSerialPortInfo {
     // Filled only when the scan asks (bExamineUse):
     bool bMayOpen = true;             // this process has read and write access
     std::string strGroup;             // the device's group ("dialout")
+    bool bGroupReadWrite = false;     // that group may read and write it
     std::vector<CPortHolder> holders; // processes that have it open, this one excepted
 
     // One line for a list: "/dev/ttyUSB0: FT232R USB UART (USB 0403:6001, ftdi_sio)",

@@ -224,6 +224,7 @@ void CTransferController::OnSerialReceived() {
     m_bFraming = true;
     ByteVector bytes;
     for (m_serialPort.Receive(bytes); !bytes.empty(); m_serialPort.Receive(bytes)) {
+        OnBytesReceived(bytes);
         FrameBytes(bytes);
     }
     m_bFraming = false;
@@ -336,3 +337,5 @@ void CTransferController::OnSerialFailed() {
 }
 
 void CTransferController::OnTransferEnded(TransferEnd) {}
+
+void CTransferController::OnBytesReceived(const ByteVector&) {}

@@ -184,6 +184,9 @@ protected:
     virtual void OnLoaderFound(LoaderKind nKind);
     // Told after the end's message, if any, has been shown. Nothing by default.
     virtual void OnTransferEnded(TransferEnd nEnd);
+    // Every byte received, as it comes, before it is framed. Nothing by
+    // default; a front end that says why an answer failed watches it here.
+    virtual void OnBytesReceived(const ByteVector& bytes);
     // After a refused answer: true (the default) asks again at once; false ends
     // the transfer with nWhy, for a front end that counts its retries.
     virtual bool AskAgainAfterRefusal(TransferEnd nWhy);

@@ -217,6 +217,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"after the header and 2 data lines, no further line came for 2 s"}}),
     RowName<CCheckCase>);
 
+// On a terminal the wait is shown as it goes, with its time and what came,
+// and taken away before the verdict.
+TEST(CheckOnATerminalTest, ShowsTheWaitAndWhatHasCome) {
+    CEventLoop loop;
+    CFakeWaitClock clock;
+    CCheckPeer peer(clock);
+    peer.m_hNotifyWnd = &loop;
+    peer.SendAt(1200ms, "\xD2\x8F");
+    std::ostringstream out;
+    std::ostringstream err;
+    CConsole console(out, err, true);
+    CCheckJob job;
+    job.strDevice = "/dev/ttyFAKE";
+    job.dTimeoutSeconds = 2;
+    job.takeInterval = {};
+
+    EXPECT_EQ(RunCheck(peer, loop, console, job, clock), ExitCode::Garbled);
+
+    const std::string strErr = err.str();
+    EXPECT_THAT(strErr,
+                HasSubstr("\rcheck: waiting for the answer to ROM:0000  0:00  nothing yet"));
+    EXPECT_THAT(strErr, HasSubstr("\rcheck: waiting for the answer to ROM:0000  0:01  2 bytes"));
+    EXPECT_THAT(strErr, HasSubstr("\r\x1b[Kveltrin-cli: /dev/ttyFAKE: bytes came back"));
+}
+
 class CheckCommandTest : public ::testing::Test {
 protected:
     void Start(std::vector<std::string> args) {
@@ -260,7 +285,7 @@ TEST_F(CheckCommandTest, AReceiveThatHearsNothingEndsWithTheDiagnosis) {
     EXPECT_EQ(m_pty.Read(10), "ROM:0600\r\n");
 
     EXPECT_EQ(m_pty.Read(7), "ABORT\r\n");
-    EXPECT_EQ(m_cli.Wait(), 4) << m_cli.Err();
+    EXPECT_EQ(m_cli.Wait(), 8) << m_cli.Err();
     EXPECT_THAT(m_cli.Err(), HasSubstr("no answer to ROM:0600 within 0.3 s"));
     EXPECT_THAT(m_cli.Err(), HasSubstr("cannot be read on a pseudo-terminal"));
     EXPECT_THAT(m_cli.Err(), Not(HasSubstr("requesting it again")));

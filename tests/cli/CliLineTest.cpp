@@ -38,6 +38,25 @@ TEST(CliLineOpen, AsksTheDeviceForSevenDataBitsNoParityOneStopBitAndXonXoff) {
     }
 }
 
+// A COMn the user typed is named so in a failure, not only by the path
+// behind it; a path stays as given.
+TEST(CliLineOpen, AFailureNamesTheDeviceAsTheUserTypedIt) {
+    struct Row {
+        const char* pszDevice;
+        const char* pszPath;
+        const char* pszNamed;
+    };
+    for (const Row& row : {Row{"COM3", "/dev/ttyS2", "COM3 (/dev/ttyS2): no such device"},
+                           Row{"/dev/ttyUSB7", "/dev/ttyUSB7", "/dev/ttyUSB7: no such device"}}) {
+        CScriptedSerialDevice device;
+        CSerialPort port(device);
+        device.FailNextOpen({SerialError::NoSuchDevice, "no such device"});
+        std::string strError;
+        EXPECT_FALSE(OpenSerialLine(port, row.pszDevice, 9600, strError));
+        EXPECT_EQ(strError.rfind(row.pszNamed, 0), 0U) << strError;
+    }
+}
+
 // The pty's line discipline stops the slave's output on XOFF as a UART
 // driver does, so the hold and its release can be seen on it: the bytes
 // come out only if the release restarts the output, since no XON is sent.

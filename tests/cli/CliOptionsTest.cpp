@@ -227,3 +227,52 @@ TEST(CliOptionsTest, ChosenFilesComeInTheFamiliesOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Each command's help names the statuses it can end with and what its
+// options take, in its own words; the whole table is in the main help only.
+TEST(CliHelpTest, EachCommandNamesItsOwnStatusesAndNoParserLeftovers) {
+    const struct {
+        const char* pszCommand;
+        const char* pszStatuses; // the first line of them
+        const char* pszNotThere;
+    } rows[] = {
+        {"ports", "Exit status: 0 success, 2 usage; veltrin-cli --help", "3 device"},
+        {"check", "Exit status: 0 success, 2 usage, 3 device, 5 file, 8 no answer", "4 transfer"},
+        {"receive", "2 usage, 3 device, 4 transfer, 5 file, 6 doubtful,", "   doubtful"},
+        {"identify", "0 success, 2 usage, 5 file, 6 doubtful, 7 not identified;", "3 device"},
+    };
+    for (const auto& row : rows) {
+        const CParse parse = Parse({row.pszCommand, "--help"});
+        EXPECT_EQ(parse.nCode, ExitCode::Success);
+        EXPECT_THAT(parse.strOut, HasSubstr(row.pszStatuses)) << row.pszCommand;
+        EXPECT_EQ(parse.strOut.find(row.pszNotThere), std::string::npos) << parse.strOut;
+        for (const char* pszLeftover : {"Excludes", "Needs", "TEXT", "INT", "FLOAT", " in ["}) {
+            EXPECT_EQ(parse.strOut.find(pszLeftover), std::string::npos)
+                << row.pszCommand << ": " << pszLeftover;
+        }
+    }
+    const CParse main = Parse({"--help"});
+    EXPECT_THAT(main.strOut, HasSubstr("  9    garbled: bytes came back"));
+    EXPECT_THAT(Parse({"receive", "--help"}).strOut, HasSubstr("--retries N=3 "));
+}
+
+TEST(CliHelpTest, AMistypedCommandGetsASuggestion) {
+    const struct {
+        const char* pszWord;
+        const char* pszSaid;
+    } rows[] = {
+        {"recieve", "veltrin-cli: recieve is not a command; did you mean receive?"},
+        {"sendloader", "did you mean send-loader?"},
+        {"chekc", "did you mean check?"},
+        {"dump", "The following argument was not expected: dump"}, // nothing near it
+    };
+    for (const auto& row : rows) {
+        const CParse parse = Parse({row.pszWord});
+        EXPECT_EQ(parse.nCode, ExitCode::Usage);
+        EXPECT_THAT(parse.strErr, HasSubstr(row.pszSaid));
+    }
+}
+
+} // namespace

@@ -121,11 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   "",
                   "/dev/ttyNONE"},
-        CExitPath{"MissingFolder",
+        // A new folder is made, inside one that exists: a mistyped path is no tree.
+        CExitPath{"NewFolder",
                   {"receive", "--device", "/dev/ttyNONE", "--all", "--out", "DIR/roms"},
+                  3,
+                  "",
+                  "/roms: folder created"},
+        CExitPath{"MissingParentFolder",
+                  {"receive", "--device", "/dev/ttyNONE", "--all", "--out", "DIR/no/roms"},
                   5,
                   "",
-                  "/roms: the folder does not exist"},
+                  "/no/roms: the folder does not exist, nor does DIR/no to create it in"},
         CExitPath{"LoaderIntoAMissingFolder",
                   {"loader", "-o", "DIR/missing/loader.bas"},
                   5,
@@ -389,6 +395,31 @@ TEST_F(CliProcessTest, ABadChecksumWithoutRetriesEndsWithTheTransferStatus) {
     EXPECT_THAT(m_cli.Err(), HasSubstr(m_pty.SlavePath() + ": block 0600 (SUB): bad checksum"));
     EXPECT_THAT(FilesIn(m_dir.Path()), IsEmpty());
 }
+
+// Bytes at another speed on a real tty: an XOFF among them stops our output
+// in the kernel, yet the requests had left before it came, so the receive
+// blames the speed, never our output.
+class CliWrongSpeedTest : public CliProcessTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliWrongSpeedTest, TheReceiveNamesTheSpeedWithTheCheckStatus) {
+    ASSERT_TRUE(m_pty.IsValid());
+    Start({"receive", "--device", m_pty.SlavePath(), "--file", "DISK.ROM", "--retries", "1",
+           "--timeout", "0.3", "--out", m_dir.Path().string()});
+    for (int nAnswer = 0; nAnswer < 2; ++nAnswer) {
+        EXPECT_EQ(ReadRequest(), 0x0600);
+        m_pty.Write(GetParam());
+        EXPECT_EQ(m_pty.Read(7), "ABORT\r\n");
+    }
+
+    EXPECT_EQ(m_cli.Wait(), 9) << m_cli.Err();
+    EXPECT_THAT(m_cli.Err(), HasSubstr("the speeds probably differ"));
+    EXPECT_THAT(m_cli.Err(), ::testing::Not(HasSubstr("held")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, CliWrongSpeedTest,
+                         ::testing::Values("\xD2\x8F\x13\xE6~x\xFE\x86\xF3\x92",
+                                           "\xD2\x8F\x13\xE6\r\n~x\xFE\x86\xF3\x92"));
 
 TEST_F(CliProcessTest, TheLineVanishingEndsWithTheDeviceStatus) {
     ASSERT_TRUE(m_pty.IsValid());

@@ -169,7 +169,7 @@ TEST_F(IdentifyCommandTest, OneChangedByteIsNotAKnownDump) {
     EXPECT_THAT(m_strOut, HasSubstr("KANJI1 matches no known dump: a revision the table lacks "
                                     "(add its row with --known FILE), or a bad dump"));
     EXPECT_EQ(Identify({"--strict"}), 6);
-    EXPECT_THAT(m_strErr, HasSubstr("--strict: 0 warnings, 1 ROMs not known"));
+    EXPECT_THAT(m_strErr, HasSubstr("--strict: 0 warnings, 1 ROM not known"));
 }
 
 TEST_F(IdentifyCommandTest, AnAreaOfOneValueIdentifiesNoMachine) {
@@ -332,7 +332,7 @@ TEST_F(IdentifyCommandTest, AKnownTableThatCannotBeReadIsNamedWithTheCause) {
 
 TEST_F(IdentifyCommandTest, TheOptionsAreOnTheCommandLineAndInTheHelp) {
     EXPECT_EQ(Run({"receive", "--simulate", "--family", "MAME", "--machine", "pc8801ma", "--out",
-                   "/nonexistent-folder"}),
+                   "/nonexistent-folder/roms"}),
               5); // parsed; the folder is refused before anything is received
     EXPECT_THAT(m_strErr, HasSubstr("/nonexistent-folder"));
 
@@ -363,7 +363,7 @@ TEST_F(IdentifyCommandTest, TheOptionsAreOnTheCommandLineAndInTheHelp) {
     }
     ASSERT_EQ(Run({"receive", "--help"}), 0);
     for (const char* pszText :
-         {"--known", "--strict", "--machine", "MAME", "6    doubtful", "7    not identified"}) {
+         {"--known", "--strict", "--machine", "MAME", "6 doubtful", "7 not identified"}) {
         EXPECT_THAT(m_strOut, HasSubstr(pszText));
     }
 }

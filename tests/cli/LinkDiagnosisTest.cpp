@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         CAnswerCase{"StopsAfterTwoDataLines", HeaderLine(0) + DATA.substr(0, 34 * 2),
                     LinkVerdict::Stalled},
         CAnswerCase{"StopsInTheHeader", "ROM:00", LinkVerdict::Stalled},
+        // The header is the request's own text: only the whole request back and
+        // nothing after it is an echo; the loader sends data lines at once.
+        CAnswerCase{"OurRequestBackAndNothingMore", "ROM:0000\r\n", LinkVerdict::Garbled,
+                    GarbleCause::OwnRequestEchoed},
         CAnswerCase{"StopsMidLine", HeaderLine(0) + DATA.substr(0, 50), LinkVerdict::Stalled},
         CAnswerCase{"TopBitAndWrongCharacters", "\xD2\x8F\x0B\xE6~x\xFE\r\n\x86\xF3\x92",
                     LinkVerdict::Garbled, GarbleCause::SpeedsDiffer},

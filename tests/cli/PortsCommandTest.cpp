@@ -66,13 +66,38 @@ TEST_F(PortsCommandTest, ListsEachDeviceWithItsChipAndWarnings) {
                 HasSubstr("    warning: the FTDI latency timer is 16 ms, so short replies "
                           "are held up to 16 ms; set it to 1 ms with: echo 1 | sudo tee " +
                           (m_tree.Scan().usbSerialDir / "ttyUSB0/latency_timer").string()));
-    EXPECT_THAT(strText, HasSubstr("chip: CH340/CH341\n    warning: this user may not open it: "
-                                   "join the group "));
+    EXPECT_THAT(strText, HasSubstr("chip: CH340/CH341\n    warning: this user may not open it: "));
     EXPECT_THAT(strText, HasSubstr("chip: PL2303"));
     EXPECT_THAT(strText, HasSubstr("chip: CDC-ACM\n    serial number: 85\n    warning: in use by "
                                    "minicom (pid 4242)"));
     EXPECT_THAT(strText, HasSubstr(strDev + "/ttyS0: COM1 (serial)\n    chip: on-board 16550\n"));
     EXPECT_THAT(strText, Not(HasSubstr("ttyS1")));
+}
+
+// The advice for a device this user may not open names a group only when
+// joining it gives access, never root's (whose members are administrators).
+TEST(PortWarningsTest, NameAGroupOnlyWhenJoiningItHelps) {
+    const struct {
+        const char* pszGroup;
+        bool bGroupReadWrite;
+        const char* pszWarning;
+    } rows[] = {
+        {"dialout", true,
+         "this user may not open it: join the group dialout (sudo usermod -aG dialout $USER)"},
+        {"root", true, "this user may not open it: an administrator must grant access"},
+        {"dialout", false, "this user may not open it: an administrator must grant access"},
+    };
+    for (const auto& row : rows) {
+        CSerialPortInfo port;
+        port.bMayOpen = false;
+        port.strGroup = row.pszGroup;
+        port.bGroupReadWrite = row.bGroupReadWrite;
+        const std::vector<std::string> warnings = GetPortWarnings(port);
+        ASSERT_EQ(warnings.size(), 1U) << row.pszGroup;
+        EXPECT_THAT(warnings[0], HasSubstr(row.pszWarning));
+        EXPECT_EQ(warnings[0].find("usermod") != std::string::npos,
+                  std::string_view(row.pszWarning).find("join") != std::string_view::npos);
+    }
 }
 
 TEST_F(PortsCommandTest, JsonParsesAndCarriesTheSameFacts) {
@@ -98,6 +123,23 @@ TEST_F(PortsCommandTest, JsonParsesAndCarriesTheSameFacts) {
                          "ttyUSB1,CH340/CH341,None,False,[];"
                          "ttyUSB2,PL2303,None,True,[];"
                          "ttyS0,on-board 16550,None,True,[]\n");
+}
+
+TEST_F(PortsCommandTest, ALineThatAnotherProgramHasOpenIsWarnedOf) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CConsole console(out, err, false);
+    CLineOptions line;
+    line.strDevice = (m_tree.Root() / "dev/ttyACM0").string();
+    WarnOfOtherHolders(line, console, m_tree.Scan());
+    EXPECT_EQ(err.str(), "veltrin-cli: " + line.strDevice +
+                             ": also open in minicom (pid 4242): what it reads is lost to this "
+                             "command; end it before using this port\n");
+
+    err.str("");
+    line.strDevice = (m_tree.Root() / "dev/ttyUSB0").string();
+    WarnOfOtherHolders(line, console, m_tree.Scan());
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(PortsCommandTest, AnFtdiLineIsWarnedOfOnceInOneLine) {

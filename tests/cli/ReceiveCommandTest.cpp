@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/dev/ttyFAKE: block 0002 (N88): bad data", 1},
         CStopCase{"FlippedByte", TargetFault::FlippedByte, ExitCode::Transfer,
                   "/dev/ttyFAKE: block 0002 (N88): bad checksum", 1},
-        CStopCase{"Silence", TargetFault::Silent, ExitCode::Transfer,
+        CStopCase{"Silence", TargetFault::Silent, ExitCode::NoAnswer,
                   "block 0002 (N88): no answer from the target machine for 2 s", 1},
         // The block is not stored as the one its header names: 0003 is asked for later.
         CStopCase{"WrongHeader", TargetFault::WrongHeader, ExitCode::Transfer,
@@ -214,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                      TargetFault::Trickle,
                      0,
                      ExitCode::Transfer,
-                     {"/dev/ttyFAKE: block 0002 (N88): no new byte of the block for 2 s; no file "
+                     {"/dev/ttyFAKE: block 0002 (N88): no new byte of the block for 2 s: the "
+                      "header came right, then a damaged line (noise on the line); no file "
                       "written"},
                      {}},
         // A line that never goes quiet after "ABORT" does not hold the command.
@@ -232,18 +233,21 @@ INSTANTIATE_TEST_SUITE_P(
                      TargetFault::Stall,
                      3,
                      ExitCode::Success,
-                     {"block 0002 (N88): no answer from the target machine for 2 s; requesting "
-                      "it again (retry 1 of 3)"},
+                     {"veltrin-cli: 0:02 /dev/ttyFAKE: block 0002 (N88): no new byte of the "
+                      "block for 2 s: the answer stalled part-way, after the header and 1 data "
+                      "line",
+                      "; requesting it again (retry 1 of 3)"},
                      {"abandoned", "retry 2"}},
         // A noise byte read as XOFF holds the PC's output: the requests stay
         // in its queue, and the command says so.
         CEndlessCase{"OutputHeldAfterAnAnswer",
                      TargetFault::HoldAfterAnswer,
                      1,
-                     ExitCode::Transfer,
-                     {"block 0003 (N88): no answer from the target machine for 2 s, but the "
-                      "request had not left: our output is held (an XOFF came, or noise that reads "
-                      "as one); requesting it again (retry 1 of 1)"},
+                     ExitCode::NoAnswer,
+                     {"block 0003 (N88): no answer for 2 s, and the request has not gone out: "
+                      "our output is held by an XOFF from the line (or noise that reads as one), "
+                      "with no XON after it; requesting it again (retry 1 of 1)",
+                      "; gave up after 1 retry; no file written"},
                      {}},
         // XOFF holds the PC's output: the "ABORT" of Ctrl-C cannot leave, and
         // the command says so instead of claiming it went out.

@@ -81,8 +81,11 @@ TEST_P(TargetFaultTest, EndsTheCommandAndKeepsTheBlocksForTheNext) {
 
     std::ostringstream nextErr;
     const ExitCode nNext = Receive(3, nextErr);
-    EXPECT_THAT(nextErr.str(),
-                HasSubstr("receive: 0/" + std::to_string(ROM_BLOCK_TOTAL - nHeld) + " blocks"));
+    // The progress is over the whole dump, the kept blocks counted done.
+    EXPECT_THAT(nextErr.str(), HasSubstr("receive: " + std::to_string(nHeld) + "/" +
+                                         std::to_string(ROM_BLOCK_TOTAL) + " blocks"));
+    EXPECT_THAT(nextErr.str(), HasSubstr("veltrin-cli: received " +
+                                         std::to_string(ROM_BLOCK_TOTAL - nHeld) + " blocks in "));
     const CVirtualTargetStatus status = m_session->Target().GetStatus();
     ASSERT_EQ(nNext, ExitCode::Success)
         << nextErr.str() << "the PC-8801's screen:\n"
@@ -118,17 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
                        f.dDropRate = 1e-5;
                    },
                    ExitCode::Transfer,
-                   "): bad data (a line that does not belong to the block); no file written", true},
+                   "): bad data (a line that does not belong to the block): the header came "
+                   "right, then a damaged line (noise on the line); no file written",
+                   true},
         CFaultCase{"InsertedBytes",
                    [](CLineFaultOptions& f) {
                        f.nSeed = 3;
                        f.dInsertRate = 1e-5;
                    },
                    ExitCode::Transfer,
-                   "): bad data (a line that does not belong to the block); no file written", true},
+                   "): bad data (a line that does not belong to the block): the header came "
+                   "right, then a damaged line (noise on the line); no file written",
+                   true},
         CFaultCase{"Silence", [](CLineFaultOptions& f) { f.nStopAfterLine = FAULT_LINE; },
-                   ExitCode::Transfer,
-                   "block 0001 (N88): no answer from the target machine for 1 s", false},
+                   ExitCode::Stalled,
+                   "block 0001 (N88): no new byte of the block for 1 s: the answer stalled "
+                   "part-way, after the header and ",
+                   false},
         CFaultCase{"TargetAbort", [](CLineFaultOptions& f) { f.nAbortAtLine = FAULT_LINE; },
                    ExitCode::Transfer, "the target machine abandoned block 0001 (N88)", true},
         CFaultCase{"Escape", [](CLineFaultOptions& f) { f.nEscapeAtLine = FAULT_LINE; },

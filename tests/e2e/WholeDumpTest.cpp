@@ -136,8 +136,8 @@ TEST_F(WholeDumpTest, AnOutputFolderThatCannotTakeTheFilesFailsAtOnce) {
         {readOnlyDir, readOnlyDir.string() + ": cannot write into it: "},
         {readOnlyFileDir,
          (readOnlyFileDir / "DISK.ROM").string() + ": cannot write: read-only file"},
-        {m_out.Path() / "missing",
-         (m_out.Path() / "missing").string() + ": the folder does not exist"},
+        {m_out.Path() / "missing" / "roms",
+         (m_out.Path() / "missing" / "roms").string() + ": the folder does not exist"},
     };
     for (const CCase& c : cases) {
         EXPECT_EQ(RunCli({"receive", "--simulate", "--family", "M88", "--out", c.dir.string()}), 5)

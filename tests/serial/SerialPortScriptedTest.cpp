@@ -333,7 +333,7 @@ TEST(SerialPortScriptedOpen, OpenTakesTheComNumberAndTheLineSettings) {
 TEST(SerialPortScriptedOpen, AFailedOpenKeepsTheCauseAndThePortClosed) {
     CScriptedSerialDevice device;
     CSerialPort port(device);
-    device.FailNextOpen(MakeOpenFailure(EACCES, "dialout"));
+    device.FailNextOpen(MakeOpenFailure(EACCES, {"dialout", true}));
     EXPECT_FALSE(port.Open(1, BAUD_9600, DATABITS_7, STOPBITS_10, PARITY_NONE, true));
     EXPECT_EQ(port.m_hComm, -1);
     const CSerialFailure failure = port.GetFailure();
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SerialOpenErrorTable : public testing::TestWithParam<ErrnoRow> {};
 
 TEST_P(SerialOpenErrorTable, ErrnoGivesTheCause) {
-    EXPECT_EQ(MakeOpenFailure(GetParam().nErrno, "dialout").nError, GetParam().nExpected);
+    EXPECT_EQ(MakeOpenFailure(GetParam().nErrno, {"dialout", true}).nError, GetParam().nExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -507,11 +507,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoRow{"AnythingElse", EMFILE, SerialError::Io}),
     RowName<ErrnoRow>);
 
-TEST(SerialOpenError, PermissionDeniedNamesTheGroupToJoin) {
-    const CSerialFailure f = MakeOpenFailure(EACCES, "uucp");
-    EXPECT_NE(f.strText.find("group uucp"), std::string::npos) << f.strText;
-    EXPECT_NE(f.strText.find("usermod -aG uucp"), std::string::npos) << f.strText;
-    EXPECT_NE(MakeOpenFailure(EACCES).strText.find("dialout"), std::string::npos);
+// A group is worth joining only when it may read and write the device, and
+// root's never is: otherwise only an administrator can help.
+struct CAccessRow {
+    const char* pszName;
+    CDeviceGroup group;
+    const char* pszAdvice;
+};
+
+class SerialAccessAdvice : public ::testing::TestWithParam<CAccessRow> {};
+
+TEST_P(SerialAccessAdvice, NamesAGroupOnlyWhenJoiningItHelps) {
+    const CSerialFailure f = MakeOpenFailure(EACCES, GetParam().group);
+    EXPECT_EQ(f.nError, SerialError::PermissionDenied);
+    EXPECT_NE(f.strText.find(GetParam().pszAdvice), std::string::npos) << f.strText;
+    const bool bJoin = std::string_view(GetParam().pszAdvice).starts_with("join");
+    EXPECT_EQ(f.strText.find("usermod") != std::string::npos, bJoin) << f.strText;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, SerialAccessAdvice,
+    ::testing::Values(
+        CAccessRow{"DialoutWithAccess",
+                   {"dialout", true},
+                   "join the group dialout (sudo usermod -aG dialout $USER)"},
+        CAccessRow{"RootsGroup", {"root", true}, "an administrator must grant access"},
+        CAccessRow{"GroupWithoutAccess", {"dialout", false}, "an administrator must grant access"},
+        CAccessRow{"UnknownGroup", {"", true}, "An administrator must grant access"}),
+    RowName<CAccessRow>);
 
 } // namespace
