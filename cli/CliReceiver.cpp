@@ -59,7 +59,7 @@ bool CCliReceiver::RequestNextBlock() {
     const bool bSent = CTransferController::RequestNextBlock();
     m_nMoves += bSent ? 1 : 0;
     if (bSent) {
-        m_answer.emplace(LinkClock::now(), GetRequestedCode());
+        m_answer.emplace(LinkClock::now(), GetRequestedCode(), IsFastRequest());
         m_nRequestSendCount = m_port.GetSendCount();
     }
     // Once the request is out, so that keeping the block costs no turnaround.

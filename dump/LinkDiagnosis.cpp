@@ -1,5 +1,6 @@
 #include "dump/LinkDiagnosis.h"
 
+#include "transfer/FastLines.h"
 #include "transfer/LineProtocol.h"
 
 #include <algorithm>
@@ -7,13 +8,18 @@
 
 namespace {
 
-// Longer lines are noise; their length is all that matters.
-constexpr std::size_t LINE_LIMIT = 256;
+// Longer lines than the fast loader's are noise; their length is all that matters.
+constexpr std::size_t LINE_LIMIT = 2 * FAST_DATA_LINE_LENGTH;
 constexpr std::size_t LOW_BITS_KEPT = 64;
 
 bool IsUpperHex(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+bool IsBase85(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= BASE85_ZERO && c < BASE85_ZERO + BASE85_RADIX; });
 }
 
 bool IsPrintable(unsigned char byte) {
@@ -22,9 +28,12 @@ bool IsPrintable(unsigned char byte) {
 
 } // namespace
 
-CLinkExchange::CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode)
-    : m_requestSent(requestSent), m_strExpectedHeader(GetHeaderText(nCode)),
-      m_strSent(GetRequestLine(nCode)) {
+CLinkExchange::CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode,
+                             bool bFastRequest)
+    : m_bFastRequest(bFastRequest), m_requestSent(requestSent),
+      m_strExpectedHeader(bFastRequest ? GetFastHeaderText(nCode) : GetHeaderText(nCode)),
+      m_strSent(bFastRequest ? GetFastRequestLine(nCode) : GetRequestLine(nCode)),
+      m_nRequestSize(m_strSent.size()) {
     m_observation.nRequestedCode = nCode;
 }
 
@@ -72,7 +81,7 @@ void CLinkExchange::MatchEcho(unsigned char byte) {
     } else {
         m_bOnlyEcho = false;
     }
-    m_observation.bOwnRequestEchoed = m_bOnlyEcho && m_nEchoed >= m_strExpectedHeader.size() + 2;
+    m_observation.bOwnRequestEchoed = m_bOnlyEcho && m_nEchoed >= m_nRequestSize;
 }
 
 void CLinkExchange::OnLine(LinkClock::time_point now) {
@@ -96,11 +105,9 @@ void CLinkExchange::OnLine(LinkClock::time_point now) {
     const std::size_t nLength = m_strLine.size() + LINE_END.size();
     if (m_strLine == ABORT_WORD) {
         o.bEnded = true;
-    } else if (m_strLine.size() == DATA_LINE_DIGITS && IsUpperHex(m_strLine) &&
-               o.nDataLines < BLOCK_DATA_LINES) {
+    } else if (IsDataLine()) {
         ++o.nDataLines;
-    } else if (m_strLine.size() == CHECKSUM_DIGITS && IsUpperHex(m_strLine) &&
-               o.nDataLines == BLOCK_DATA_LINES) {
+    } else if (IsEndLine()) {
         o.bEnded = true; // the whole block went out before the "ABORT" reached the loader
         o.bWholeBlock = true;
     } else {
@@ -110,6 +117,25 @@ void CLinkExchange::OnLine(LinkClock::time_point now) {
     o.nBytesAfterHeader += nLength;
     ++o.nLinesAfterHeader;
     o.afterHeaderSpan = now - m_headerTime;
+}
+
+bool CLinkExchange::IsDataLine() const {
+    if (m_bFastRequest) {
+        return m_strLine.size() == FAST_DATA_LINE_LENGTH && IsBase85(m_strLine) &&
+               m_observation.nDataLines < FAST_BLOCK_LINES;
+    }
+    return m_strLine.size() == DATA_LINE_DIGITS && IsUpperHex(m_strLine) &&
+           m_observation.nDataLines < BLOCK_DATA_LINES;
+}
+
+bool CLinkExchange::IsEndLine() const {
+    if (m_bFastRequest) {
+        return m_strLine.size() == FAST_CRC_LINE_LENGTH && m_strLine.starts_with(FAST_CRC_PREFIX) &&
+               IsBase85(std::string_view(m_strLine).substr(FAST_CRC_PREFIX.size())) &&
+               m_observation.nDataLines == FAST_BLOCK_LINES;
+    }
+    return m_strLine.size() == CHECKSUM_DIGITS && IsUpperHex(m_strLine) &&
+           m_observation.nDataLines == BLOCK_DATA_LINES;
 }
 
 bool CLinkExchange::WantsAbort() const {

@@ -51,8 +51,11 @@ struct CLinkObservation {
 // machine's answer to it), or a receive's, watched to say why it failed.
 class CLinkExchange {
 public:
-    // The request for nCode has just gone out.
-    explicit CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode = 0);
+    // The request for nCode has just gone out, as a "ROM:" line or, with
+    // bFastRequest, as the fast loader's "FAST:" line, whose answer has its
+    // own header and lines.
+    explicit CLinkExchange(LinkClock::time_point requestSent, RomBlockCode nCode = 0,
+                           bool bFastRequest = false);
 
     void OnBytes(std::string_view bytes, LinkClock::time_point now);
     // True once the PC should send its "ABORT"; OnAbortSent ends it.
@@ -72,15 +75,19 @@ private:
     void OnLine(LinkClock::time_point now);
     void Measure(unsigned char byte);
     void MatchEcho(unsigned char byte);
+    bool IsDataLine() const;
+    bool IsEndLine() const;
 
+    bool m_bFastRequest;
     LinkClock::time_point m_requestSent;
     LinkClock::time_point m_headerTime;
     std::string m_strLine; // the line not yet ended, bounded
     std::string m_strExpectedHeader;
     bool m_bAbortSent = false;
-    std::string m_strSent;     // what the PC sent in this exchange
-    std::size_t m_nEchoed = 0; // bytes received that repeat it
-    bool m_bOnlyEcho = true;   // no other byte came
+    std::string m_strSent;      // what the PC sent in this exchange
+    std::size_t m_nRequestSize; // its request line, CR LF included
+    std::size_t m_nEchoed = 0;  // bytes received that repeat it
+    bool m_bOnlyEcho = true;    // no other byte came
     CLinkObservation m_observation;
 };
 

@@ -55,10 +55,10 @@ bool CTransferController::RequestNextBlock() {
         return false;
     }
     m_nRequestedCode = *m_pendingBlocks.begin();
-    const bool bFast = m_bLoaderProbe && m_nLoaderKind != LoaderKind::Standard;
-    m_bProbing = bFast && m_nLoaderKind == LoaderKind::Unknown;
+    m_bFastRequest = m_bLoaderProbe && m_nLoaderKind != LoaderKind::Standard;
+    m_bProbing = m_bFastRequest && m_nLoaderKind == LoaderKind::Unknown;
     const std::string strRequest =
-        bFast ? GetFastRequestLine(m_nRequestedCode) : GetRequestLine(m_nRequestedCode);
+        m_bFastRequest ? GetFastRequestLine(m_nRequestedCode) : GetRequestLine(m_nRequestedCode);
     m_serialPort.Send(strRequest.data(), static_cast<int>(strRequest.size()));
     return true;
 }

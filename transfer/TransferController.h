@@ -138,6 +138,8 @@ public:
     // request while IsProbingLoader() holds. The finding lasts for the run.
     void SetLoaderProbe(bool bOn) { m_bLoaderProbe = bOn; }
     LoaderKind GetLoaderKind() const { return m_nLoaderKind; }
+    // Whether the last request went out as the fast loader's "FAST:" line.
+    bool IsFastRequest() const { return m_bFastRequest; }
     // A fast request that found no loader yet is unanswered, and its transfer runs.
     bool IsProbingLoader() const { return m_bProbing && m_bProgressOpen; }
     // No answer to the fast request: the standard loader runs; the block is
@@ -218,5 +220,6 @@ private:
     bool m_bAbortUnanswered = false;
     bool m_bLoaderProbe = false;
     bool m_bProbing = false;
+    bool m_bFastRequest = false;
     LoaderKind m_nLoaderKind = LoaderKind::Unknown;
 };

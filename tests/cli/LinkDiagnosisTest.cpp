@@ -3,6 +3,7 @@
 
 #include "dump/LinkDiagnosis.h"
 #include "cli/LinkReport.h"
+#include "tests/support/FastLineReference.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 
@@ -78,6 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderLine(0) + "0123456789ABCDEF0123456789ABCDEX\r\n", LinkVerdict::Garbled,
                     GarbleCause::SpeedsDiffer}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });
+
+// A receive that asked with the fast loader's request reads the fast answer
+// as the loader's text: a damaged fast block is the block's fault, not the
+// line's, and its own echoed request is an echo.
+TEST(LinkExchange, ReadsTheFastLoadersAnswerToAFastRequest) {
+    const std::string strBlock = fastref::BlockText(0x0102, PatternBlock(1));
+    const std::size_t nFirstLines = strBlock.find("\r\n", strBlock.find("\r\n") + 2) + 2;
+    const struct {
+        const char* pszName;
+        std::string strAnswer;
+        LinkVerdict nVerdict;
+        bool bHeader;
+        GarbleCause nGarbleCause;
+    } cases[] = {
+        {"the whole block", strBlock, LinkVerdict::Ok, true, {}},
+        {"a stall after the header and a line", strBlock.substr(0, nFirstLines),
+         LinkVerdict::Stalled, true, {}},
+        {"a damaged line after the header", strBlock.substr(0, nFirstLines - 5) + "\r\n",
+         LinkVerdict::Garbled, true, GarbleCause::SpeedsDiffer},
+        {"our fast request back", "FAST:0102\r\n", LinkVerdict::Garbled, false,
+         GarbleCause::OwnRequestEchoed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CLinkExchange exchange(LinkClock::time_point{}, 0x0102, true);
+        exchange.OnBytes(c.strAnswer, LinkClock::time_point{} + 5ms);
+        const CLinkDiagnosis diagnosis = DiagnoseLink(exchange.GetObservation());
+        EXPECT_EQ(diagnosis.nVerdict, c.nVerdict);
+        EXPECT_EQ(diagnosis.observation.bHeader, c.bHeader);
+        if (c.nVerdict == LinkVerdict::Garbled) {
+            EXPECT_EQ(diagnosis.nGarbleCause, c.nGarbleCause);
+        }
+    }
+}
 
 TEST(LinkExchange, WantsItsAbortOnlyAfterTheHeaderAndAFewDataLines) {
     CLinkExchange exchange(LinkClock::time_point{});

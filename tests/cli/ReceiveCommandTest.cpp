@@ -228,12 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         // The machine stops for longer than the time-out and answers the PC's
         // "ABORT" only after the next request went out: that "ABORT" is the
-        // answer, and the block is asked again.
+        // answer, and the block is asked again. (The time counts the wait for
+        // an answer to the first, fast request, which this loader ignores.)
         CEndlessCase{"LateAnswerToTheAbort",
                      TargetFault::Stall,
                      3,
                      ExitCode::Success,
-                     {"veltrin-cli: 0:02 /dev/ttyFAKE: block 0002 (N88): no new byte of the "
+                     {"veltrin-cli: 0:04 /dev/ttyFAKE: block 0002 (N88): no new byte of the "
                       "block for 2 s: the answer stalled part-way, after the header and 1 data "
                       "line",
                       "; requesting it again (retry 1 of 3)"},
