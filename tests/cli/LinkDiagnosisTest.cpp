@@ -94,8 +94,11 @@ TEST(LinkExchange, ReadsTheFastLoadersAnswerToAFastRequest) {
         GarbleCause nGarbleCause;
     } cases[] = {
         {"the whole block", strBlock, LinkVerdict::Ok, true, {}},
-        {"a stall after the header and a line", strBlock.substr(0, nFirstLines),
-         LinkVerdict::Stalled, true, {}},
+        {"a stall after the header and a line",
+         strBlock.substr(0, nFirstLines),
+         LinkVerdict::Stalled,
+         true,
+         {}},
         {"a damaged line after the header", strBlock.substr(0, nFirstLines - 5) + "\r\n",
          LinkVerdict::Garbled, true, GarbleCause::SpeedsDiffer},
         {"our fast request back", "FAST:0102\r\n", LinkVerdict::Garbled, false,
