@@ -58,7 +58,7 @@ void CVeltrinApp::ExitInstance() {
 }
 
 bool CVeltrinApp::InitInstance(const QStringList& arguments) {
-    ExitInstance(); // whatever an earlier start-up made
+    ExitInstance();                            // whatever an earlier start-up made
     InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;
