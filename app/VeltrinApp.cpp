@@ -4,7 +4,6 @@
 #include "app/MainFrame.h"
 #include "desktop/StartOptions.h"
 #include "desktop/VeltrinView.h"
-#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "res/QtTranslation.h"
 #include "res/Resource.h"
@@ -45,11 +44,10 @@ CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
 CVeltrinApp::~CVeltrinApp() = default;
 
 void CVeltrinApp::ExitInstance() {
-    if (m_pJournal) {
-        m_pJournal->Finish();
+    if (m_pView != nullptr) {
+        m_pView->FinishJournal();
     }
     // The view before the port and the document it uses.
-    m_pJournal.reset();
     m_pMainWnd.reset();
     m_pSerialPort.reset();
     m_pTrace.reset();
@@ -58,7 +56,7 @@ void CVeltrinApp::ExitInstance() {
 }
 
 bool CVeltrinApp::InitInstance(const QStringList& arguments) {
-    ExitInstance(); // whatever an earlier start-up made
+    ExitInstance();                            // whatever an earlier start-up made
     InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;
@@ -164,6 +162,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pView->SetKnownRoms(std::move(knownRoms));
     m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
     m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
+    m_pView->SetChooseFolderCommand(m_pMainWnd->GetCommand(ID_CHOOSE_FOLDER));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));
@@ -178,8 +177,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
-    m_pJournal->Open();
+    m_pView->OpenJournal();
     m_pMainWnd->resize(640, 480);
     m_pMainWnd->show();
     return true;

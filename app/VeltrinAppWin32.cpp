@@ -3,7 +3,6 @@
 #include "app/MainFrameWin32.h"
 #include "desktop/StartOptions.h"
 #include "desktop/VeltrinViewWin32.h"
-#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
@@ -126,9 +125,7 @@ CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
 }
 
 CVeltrinApp::~CVeltrinApp() {
-    // The journal before the view it hooks into, the window before the view,
-    // the view (which closes the port) before the port.
-    m_pJournal.reset();
+    // The window before the view, the view (which closes the port) before the port.
     m_pMainWnd.reset();
     m_pView.reset();
     m_pSerialPort.reset();
@@ -199,8 +196,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
-    m_pJournal->Open();
+    m_pView->OpenJournal();
     ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
     UpdateWindow(m_pMainWnd->GetSafeHwnd());
     return true;
@@ -247,6 +243,6 @@ int CVeltrinApp::Run() {
         }
     }
     // The end of the run: the journal compacted; a failure is still said.
-    m_pJournal->Finish();
+    m_pView->FinishJournal();
     return static_cast<int>(msg.wParam);
 }

@@ -11,11 +11,11 @@
 #include "cli/LoaderCommands.h"
 #include "cli/MachineCheck.h"
 #include "cli/MameReceive.h"
-#include "cli/OutputFolder.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReceiveCommand.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/ReceiveJournal.h"
+#include "rom/OutputFolderCheck.h"
 #include "rom/VeltrinDoc.h"
 
 #include <ostream>

@@ -1,9 +1,9 @@
 #include "cli/JournalCommands.h"
 
 #include "cli/CliReceiver.h"
-#include "cli/OutputFolder.h"
 #include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
+#include "rom/OutputFolderCheck.h"
 #include "rom/VeltrinDoc.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TranscriptReader.h"
