@@ -9,7 +9,10 @@ namespace {
 std::string JoinNames(const std::vector<std::string>& names, const char* pszSeparator) {
     std::string strText;
     for (const std::string& strName : names) {
-        strText += (strText.empty() ? "" : pszSeparator) + strName;
+        if (!strText.empty()) {
+            strText += pszSeparator;
+        }
+        strText += strName;
     }
     return strText;
 }
@@ -17,18 +20,21 @@ std::string JoinNames(const std::vector<std::string>& names, const char* pszSepa
 } // namespace
 
 std::string FormatReceiveEndText(const CReceiveEnd& end) {
-    std::string strWritten;
-    if (!end.written.empty()) {
-        strWritten = FormatResString(IDS_FILES_WRITTEN, {PathToUtf8(end.folder)}) + "\n  " +
-                     JoinNames(end.written, "\n  ");
-    }
+    std::string strText;
     if (end.failed.empty()) {
-        std::string strText = LoadResString(IDS_TRANSFER_COMPLETE);
-        return strWritten.empty() ? strText : strText + "\n" + strWritten;
+        strText = LoadResString(IDS_TRANSFER_COMPLETE);
+    } else {
+        strText = FormatResString(IDS_FILES_NOT_WRITTEN, {JoinNames(end.failed, ", ")});
+        strText += '\n';
+        strText += end.journal
+                       ? FormatResString(IDS_BLOCKS_KEPT_IN_JOURNAL, {PathToUtf8(*end.journal)})
+                       : std::string(LoadResString(IDS_BLOCKS_KEPT_IN_MEMORY));
     }
-    std::string strText = FormatResString(IDS_FILES_NOT_WRITTEN, {JoinNames(end.failed, ", ")});
-    strText += "\n" + (end.journal
-                           ? FormatResString(IDS_BLOCKS_KEPT_IN_JOURNAL, {PathToUtf8(*end.journal)})
-                           : std::string(LoadResString(IDS_BLOCKS_KEPT_IN_MEMORY)));
-    return strWritten.empty() ? strText : strText + "\n" + strWritten;
+    if (!end.written.empty()) {
+        strText += '\n';
+        strText += FormatResString(IDS_FILES_WRITTEN, {PathToUtf8(end.folder)});
+        strText += "\n  ";
+        strText += JoinNames(end.written, "\n  ");
+    }
+    return strText;
 }

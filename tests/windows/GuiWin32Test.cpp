@@ -144,8 +144,12 @@ struct CGuiRig {
 
     HWND Frame() const { return m_pApp->GetMainWnd()->GetSafeHwnd(); }
     HWND View() const { return m_pApp->GetView()->GetSafeHwnd(); }
-    // The main window once it is shown.
-    HWND WaitForFrame() { return m_driver.WaitForWindow(L"VeltrinFrame", L"Veltrin"); }
+    // The main window once it is shown, its title naming the folder it
+    // started in (m_dir) as the output folder.
+    HWND WaitForFrame() {
+        return m_driver.WaitForWindow(L"VeltrinFrame",
+                                      std::filesystem::current_path().wstring() + L" - Veltrin");
+    }
     void Close() { PostMessageW(Frame(), WM_CLOSE, 0, 0); }
 
     bool IsMenuItemEnabled(int nId) const {
