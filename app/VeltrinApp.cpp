@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +64,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Copies the ROMs of a PC-8801 over a serial line into emulator image "
-                       "files in the current directory."));
+                       "files in the current directory (or the documents folder)."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deviceOption(
@@ -75,6 +77,11 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         QStringLiteral("Run a virtual PC-8801 in the program and offer its line after the serial "
                        "ports."));
     parser.addOption(simulateOption);
+    const QCommandLineOption documentsOption(
+        QStringLiteral("documents"),
+        QStringLiteral("Write the images and keep the blocks in the user's documents folder "
+                       "instead of the current directory."));
+    parser.addOption(documentsOption);
     const QCommandLineOption traceOption(
         QStringLiteral("trace"),
         QStringLiteral("Write every byte of the line, both ways, with times into FILE (- for "
@@ -128,6 +135,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         options.knownFiles.push_back(strFile.toStdString());
     }
     options.bSimulate = parser.isSet(simulateOption);
+    options.bDocuments = parser.isSet(documentsOption);
     CKnownRomTable knownRoms;
     std::string strError;
     if (!LoadStartKnownRoms(options, knownRoms, strError)) {
@@ -137,6 +145,10 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    m_pDocument->SetOutputDirectory(GetStartOutputFolder(
+        options,
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .toStdString()));
     strError = CheckTraceTarget(options, m_pDocument->GetOutputDirectory());
     if (!strError.empty()) {
         std::fprintf(stderr, "veltrin: %s\n", strError.c_str());

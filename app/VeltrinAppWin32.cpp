@@ -15,6 +15,7 @@
 #include "VeltrinVersion.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <optional>
 
@@ -26,11 +27,13 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--lang ja|en] [--help]\n"
-    "               [--version]\n"
+    "Usage: veltrin [--device COMn] [--documents] [--trace FILE] [--known FILE]... [--lang ja|en]\n"
+    "               [--help] [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
-    "directory.\n\n"
+    "directory (or the documents folder).\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
+    "  --documents    Write the images and keep the blocks in the user's documents folder\n"
+    "                 instead of the current directory.\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
     "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
     "                 ROMs are identified with (may be given more than once).\n"
@@ -98,6 +101,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
                 Tell(STD_ERROR_HANDLE, "veltrin: --lang: '" + *value + "' is neither ja nor en\n");
                 return std::nullopt;
             }
+        } else if (strArg == "--documents" && !value) {
+            options.bDocuments = true;
         } else if (strArg == "--simulate" && !value) {
             options.bSimulate = true;
         } else if ((strArg == "--help" || strArg == "-h") && !value) {
@@ -113,6 +118,17 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
         }
     }
     return options;
+}
+
+// The user's documents folder as the shell names it; empty when it has none.
+std::filesystem::path GetDocumentsFolder() {
+    std::filesystem::path dir;
+    PWSTR pszPath = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &pszPath))) {
+        dir = pszPath;
+    }
+    CoTaskMemFree(pszPath);
+    return dir;
 }
 
 } // namespace
@@ -163,6 +179,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    m_pDocument->SetOutputDirectory(GetStartOutputFolder(*options, GetDocumentsFolder()));
     strError = CheckTraceTarget(*options, m_pDocument->GetOutputDirectory());
     if (!strError.empty()) {
         Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <map>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -645,6 +646,10 @@ TEST(PresenterFolderTest, AFolderThatCannotTakeTheImagesIsSaidBeforeTheReceive) 
         SCOPED_TRACE(c.pszName);
         CPresenterRig rig;
         const fs::path dir = c.fnPrepare(rig.m_dir.Path());
+        if (std::ofstream(dir / "probe")) {
+            fs::permissions(rig.m_dir.Path(), fs::perms::owner_all);
+            continue; // a system that ignores a folder's modes (Windows) has no such case
+        }
         rig.m_doc.SetOutputDirectory(dir);
         rig.m_presenter.OnReceiveRom();
         ASSERT_EQ(rig.m_form.m_messages.size(), 1u);
@@ -763,9 +768,10 @@ TEST_F(PresenterTest, AJournalRemovedMidRunIsMadeAgainAndSaid) {
     Arrive(BlockText(static_cast<RomBlockCode>(std::stoi(strFirst.substr(4, 4), nullptr, 16))));
     ASSERT_TRUE(fs::remove(JournalPath()));
     ServeRequests();
-    ASSERT_FALSE(m_form.m_messages.empty());
-    EXPECT_THAT(m_form.m_messages[0],
-                StartsWith("ブロックの記録が消されていたので、作り直したでおさる\n"));
+    // Said when the system lets it be seen: at the next append, or at the end.
+    m_presenter.FinishJournal();
+    EXPECT_THAT(m_form.m_messages,
+                Contains(StartsWith("ブロックの記録が消されていたので、作り直したでおさる\n")));
     EXPECT_EQ(LoadJournal(JournalPath()).size(),
               static_cast<std::size_t>(GetFileBlockCount(RECEIVED_TYPE)));
 }
