@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTest>
 
@@ -311,6 +312,33 @@ private slots:
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(rig.m_view.GetProgressDlg() == nullptr);
         QVERIFY(commands.BothEnabled());
+    }
+
+    // The File menu's command opens the system's folder dialog at the folder
+    // in use; the one chosen takes the title and the images.
+    void TheFolderCommandChoosesTheFolderTheTitleNames() {
+        CViewRig rig;
+        QAction chooseFolder;
+        rig.m_view.SetChooseFolderCommand(&chooseFolder);
+        rig.m_view.OpenJournal();
+        const QString strOld = QString::fromStdString(rig.m_dir.Path().string());
+        QCOMPARE(rig.m_view.window()->windowTitle(), strOld + " - Veltrin");
+        CTempDir chosen;
+        const QString strChosen = QString::fromStdString(chosen.Path().string());
+        QString strOpenedAt;
+        WhenModal([&](QDialog& dlg) {
+            auto* pFileDialog = qobject_cast<QFileDialog*>(&dlg);
+            QVERIFY(pFileDialog != nullptr);
+            strOpenedAt = pFileDialog->directory().absolutePath();
+            pFileDialog->setDirectory(strChosen);
+            pFileDialog->selectFile(strChosen);
+            dlg.accept();
+        });
+        chooseFolder.trigger();
+        QCOMPARE(strOpenedAt, strOld);
+        QCOMPARE(rig.m_view.window()->windowTitle(), strChosen + " - Veltrin");
+        QCOMPARE(rig.m_doc.GetOutputDirectory(), chosen.Path());
+        rig.m_view.FinishJournal();
     }
 
     void SendProgramQueuesTheLoaderTextUpToItsEnd() {

@@ -625,37 +625,40 @@ TEST(PresenterFolderTest, AFolderThatCannotTakeTheImagesIsSaidBeforeTheReceive) 
     const struct {
         const char* pszName;
         std::function<fs::path(const fs::path&)> fnPrepare; // the folder chosen
-        std::string strCause;                               // after the folder or file
+        fs::path named;                                     // in the rig's folder; empty: itself
+        const char* pszCause;
     } cases[] = {
         {"read-only folder",
          [](const fs::path& dir) {
              fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
              return dir;
          },
+         {},
          ": cannot write into it: "},
         {"a folder in the image's place",
          [](const fs::path& dir) {
              fs::create_directory(dir / GetRomFileName(RECEIVED_TYPE));
              return dir;
          },
-         std::string("/") + GetRomFileName(RECEIVED_TYPE) + ": cannot write: "},
-        {"no such folder", [](const fs::path& dir) { return dir / "gone"; },
-         "/gone: the folder does not exist"},
+         GetRomFileName(RECEIVED_TYPE), ": cannot write: "},
+        {"no such folder", [](const fs::path& dir) { return dir / "gone"; }, "gone",
+         ": the folder does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         CPresenterRig rig;
         const fs::path dir = c.fnPrepare(rig.m_dir.Path());
-        if (std::ofstream(dir / "probe")) {
+        if (c.named.empty() && std::ofstream(dir / "probe")) {
             fs::permissions(rig.m_dir.Path(), fs::perms::owner_all);
             continue; // a system that ignores a folder's modes (Windows) has no such case
         }
+        const fs::path named = c.named.empty() ? rig.m_dir.Path() : rig.m_dir.Path() / c.named;
         rig.m_doc.SetOutputDirectory(dir);
         rig.m_presenter.OnReceiveRom();
         ASSERT_EQ(rig.m_form.m_messages.size(), 1u);
         EXPECT_THAT(rig.m_form.m_messages[0],
                     StartsWith("このフォルダには書き込めないので、受信しないでおさる\n" +
-                               rig.m_dir.Path().string() + c.strCause));
+                               named.string() + c.pszCause));
         EXPECT_EQ(rig.m_form.m_nWarnings, 1);
         EXPECT_EQ(rig.m_port.TakeSent(), "");
         EXPECT_FALSE(rig.m_presenter.IsProgressOpen());
