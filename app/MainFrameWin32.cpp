@@ -231,6 +231,7 @@ void CMainFrame::OnCommand(int nId) {
     case ID_RECEIVE_ROM:
     case ID_CHECK_LINK:
     case ID_IDENTIFY_DUMP:
+    case ID_CHOOSE_FOLDER:
         m_pView->OnCommand(nId); // it refuses a command that is disabled
         break;
     case ID_APP_ABOUT: {

@@ -4,7 +4,6 @@
 #include "app/MainFrame.h"
 #include "desktop/StartOptions.h"
 #include "desktop/VeltrinView.h"
-#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "res/QtTranslation.h"
 #include "res/Resource.h"
@@ -21,6 +20,8 @@
 
 #include <QAction>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,11 +46,10 @@ CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
 CVeltrinApp::~CVeltrinApp() = default;
 
 void CVeltrinApp::ExitInstance() {
-    if (m_pJournal) {
-        m_pJournal->Finish();
+    if (m_pView != nullptr) {
+        m_pView->FinishJournal();
     }
     // The view before the port and the document it uses.
-    m_pJournal.reset();
     m_pMainWnd.reset();
     m_pSerialPort.reset();
     m_pTrace.reset();
@@ -64,7 +64,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Copies the ROMs of a PC-8801 over a serial line into emulator image "
-                       "files in the current directory."));
+                       "files in the current directory (or the documents folder)."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deviceOption(
@@ -77,6 +77,11 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         QStringLiteral("Run a virtual PC-8801 in the program and offer its line after the serial "
                        "ports."));
     parser.addOption(simulateOption);
+    const QCommandLineOption documentsOption(
+        QStringLiteral("documents"),
+        QStringLiteral("Write the images and keep the blocks in the user's documents folder "
+                       "instead of the current directory."));
+    parser.addOption(documentsOption);
     const QCommandLineOption traceOption(
         QStringLiteral("trace"),
         QStringLiteral("Write every byte of the line, both ways, with times into FILE (- for "
@@ -130,6 +135,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         options.knownFiles.push_back(strFile.toStdString());
     }
     options.bSimulate = parser.isSet(simulateOption);
+    options.bDocuments = parser.isSet(documentsOption);
     CKnownRomTable knownRoms;
     std::string strError;
     if (!LoadStartKnownRoms(options, knownRoms, strError)) {
@@ -139,6 +145,10 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    m_pDocument->SetOutputDirectory(GetStartOutputFolder(
+        options,
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .toStdString()));
     strError = CheckTraceTarget(options, m_pDocument->GetOutputDirectory());
     if (!strError.empty()) {
         std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
@@ -164,6 +174,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pView->SetKnownRoms(std::move(knownRoms));
     m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
     m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
+    m_pView->SetChooseFolderCommand(m_pMainWnd->GetCommand(ID_CHOOSE_FOLDER));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));
@@ -178,8 +189,7 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
-    m_pJournal->Open();
+    m_pView->OpenJournal();
     m_pMainWnd->resize(640, 480);
     m_pMainWnd->show();
     return true;

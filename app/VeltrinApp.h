@@ -16,7 +16,6 @@ class CTracingSerialPort;
 class CVeltrinDoc;
 class CVirtualTarget;
 class CVeltrinView;
-class CViewJournal;
 
 class CVeltrinApp : public QApplication {
     Q_OBJECT
@@ -51,6 +50,5 @@ private:
     std::unique_ptr<CTracingSerialPort> m_pSerialPort;
     std::unique_ptr<CMainFrame> m_pMainWnd; // owns the view
     CVeltrinView* m_pView = nullptr;
-    std::unique_ptr<CViewJournal> m_pJournal; // the view's; goes before the view
     int m_nExitCode = 0;
 };

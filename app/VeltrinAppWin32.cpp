@@ -3,7 +3,6 @@
 #include "app/MainFrameWin32.h"
 #include "desktop/StartOptions.h"
 #include "desktop/VeltrinViewWin32.h"
-#include "desktop/ViewJournal.h"
 #include "res/DesktopLanguage.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
@@ -16,6 +15,7 @@
 #include "VeltrinVersion.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <optional>
 
@@ -27,11 +27,13 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--lang ja|en] [--help]\n"
-    "               [--version]\n"
+    "Usage: veltrin [--device COMn] [--documents] [--trace FILE] [--known FILE]... [--lang ja|en]\n"
+    "               [--help] [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
-    "directory.\n\n"
+    "directory (or the documents folder).\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
+    "  --documents    Write the images and keep the blocks in the user's documents folder\n"
+    "                 instead of the current directory.\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
     "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
     "                 ROMs are identified with (may be given more than once).\n"
@@ -99,6 +101,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
                 Tell(STD_ERROR_HANDLE, "veltrin: --lang: '" + *value + "' is neither ja nor en\n");
                 return std::nullopt;
             }
+        } else if (strArg == "--documents" && !value) {
+            options.bDocuments = true;
         } else if (strArg == "--simulate" && !value) {
             options.bSimulate = true;
         } else if ((strArg == "--help" || strArg == "-h") && !value) {
@@ -116,6 +120,17 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
     return options;
 }
 
+// The user's documents folder as the shell names it; empty when it has none.
+std::filesystem::path GetDocumentsFolder() {
+    std::filesystem::path dir;
+    PWSTR pszPath = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &pszPath))) {
+        dir = pszPath;
+    }
+    CoTaskMemFree(pszPath);
+    return dir;
+}
+
 } // namespace
 
 CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
@@ -126,9 +141,7 @@ CVeltrinApp::CVeltrinApp(std::unique_ptr<CSerialPort> pSerialPort)
 }
 
 CVeltrinApp::~CVeltrinApp() {
-    // The journal before the view it hooks into, the window before the view,
-    // the view (which closes the port) before the port.
-    m_pJournal.reset();
+    // The window before the view, the view (which closes the port) before the port.
     m_pMainWnd.reset();
     m_pView.reset();
     m_pSerialPort.reset();
@@ -166,6 +179,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
     }
 
     m_pDocument = std::make_unique<CVeltrinDoc>();
+    m_pDocument->SetOutputDirectory(GetStartOutputFolder(*options, GetDocumentsFolder()));
     strError = CheckTraceTarget(*options, m_pDocument->GetOutputDirectory());
     if (!strError.empty()) {
         Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
@@ -199,8 +213,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     // Blocks kept in the folder by an earlier run are said and drawn from the start.
-    m_pJournal = std::make_unique<CViewJournal>(*m_pView);
-    m_pJournal->Open();
+    m_pView->OpenJournal();
     ShowWindow(m_pMainWnd->GetSafeHwnd(), SW_SHOW);
     UpdateWindow(m_pMainWnd->GetSafeHwnd());
     return true;
@@ -247,6 +260,6 @@ int CVeltrinApp::Run() {
         }
     }
     // The end of the run: the journal compacted; a failure is still said.
-    m_pJournal->Finish();
+    m_pView->FinishJournal();
     return static_cast<int>(msg.wParam);
 }

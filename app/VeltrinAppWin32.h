@@ -15,7 +15,6 @@ class CMainFrame;
 class CTracingSerialPort;
 class CVeltrinDoc;
 class CVeltrinView;
-class CViewJournal;
 
 class CVeltrinApp {
 public:
@@ -46,5 +45,4 @@ private:
     std::unique_ptr<CMainFrame> m_pMainWnd;
     int m_nExitCode = 0;
     CTracingSerialPort* m_pTracingPort = nullptr; // the port, when this object made it
-    std::unique_ptr<CViewJournal> m_pJournal;
 };

@@ -18,6 +18,7 @@
 #include "cli/ReceiveCommand.h"
 #include "dump/KnownRomFiles.h"
 #include "dump/ReceiveJournal.h"
+#include "rom/OutputFolderCheck.h"
 #include "rom/VeltrinDoc.h"
 
 #include <ostream>

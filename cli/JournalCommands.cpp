@@ -6,6 +6,7 @@
 #include "cli/ReadyOutputFolder.h"
 #include "dump/FileDigest.h"
 #include "rom/BlockJournal.h"
+#include "rom/OutputFolderCheck.h"
 #include "rom/VeltrinDoc.h"
 #include "transfer/LineTrace.h"
 #include "transfer/TranscriptReader.h"

@@ -1,6 +1,6 @@
 #include "cli/ReadyOutputFolder.h"
 
-#include "cli/OutputFolder.h"
+#include "rom/OutputFolderCheck.h"
 #include "rom/Utf8Path.h"
 
 #include <system_error>

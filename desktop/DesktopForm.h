@@ -7,6 +7,7 @@
 #include "serial/StartPort.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     // "COM4", fresh each time; nothing when the user cancels.
     virtual std::optional<CCommChoice>
     RunCommSettings(const std::vector<std::string>& otherPorts) = 0;
+    // The system's folder dialog, opening at current: the folder chosen, else nothing.
+    virtual std::optional<std::filesystem::path>
+    ChooseFolder(const std::filesystem::path& current) = 0;
     // The ROM selection dialog: the types chosen on OK, else nothing.
     virtual std::optional<std::vector<RomFileType>> RunRomSelect() = 0;
     // The modal progress of nTotalBytes queued on port.
@@ -72,6 +76,8 @@ public:
     virtual void UpdateCommands() = 0;
     // The status bar's text at rest (after a menu prompt too); empty: the idle text.
     virtual void ShowStatus(const std::string& strText) = 0;
+    // The main window's title.
+    virtual void ShowTitle(const std::string& strTitle) = 0;
     // The block map is to be drawn again.
     virtual void RedrawMap() = 0;
     virtual void SoundBeep() = 0;

@@ -169,8 +169,18 @@ std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
     if (result.nOutcome == MameSetOutcome::Refused) {
         return {DescribeMachine(report)};
     }
-    std::vector<std::string> lines{FormatResString(
-        IDS_MAME_WRITTEN, {result.strMachine + " (" + result.strModel + ")", PathToUtf8(dir)})};
+    const bool bFailed = result.nOutcome == MameSetOutcome::FileError;
+    // A failure is headed as one, its error first, then what was written before it.
+    std::vector<std::string> lines{
+        FormatResString(bFailed ? IDS_MAME_NOT_WRITTEN : IDS_MAME_WRITTEN,
+                        {result.strMachine + " (" + result.strModel + ")", PathToUtf8(dir)})};
+    if (bFailed) {
+        lines.push_back(
+            FormatResString(IDS_MAME_FILE_ERROR, {PathToUtf8(result.failedPath), result.strCause}));
+        if (!result.files.empty()) {
+            lines.push_back(LoadResString(IDS_MAME_WRITTEN_BEFORE));
+        }
+    }
     for (const CWrittenMameFile& file : result.files) {
         std::string strLine = LIST_INDENT + PathToUtf8(file.path.lexically_relative(dir)) +
                               "  crc32 " + FormatCrc32(file.digest.nCrc32);
@@ -179,12 +189,9 @@ std::vector<std::string> DescribeMameSetResult(const CDumpReport& report,
         }
         lines.push_back(strLine);
     }
-    if (result.nOutcome == MameSetOutcome::FileError) {
-        lines.push_back(
-            FormatResString(IDS_MAME_FILE_ERROR, {PathToUtf8(result.failedPath), result.strCause}));
-        return lines;
+    if (!bFailed) {
+        DescribeMissingList(result.missing, lines);
     }
-    DescribeMissingList(result.missing, lines);
     return lines;
 }
 

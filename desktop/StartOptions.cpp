@@ -8,6 +8,16 @@
 #include <numeric>
 #include <optional>
 
+std::filesystem::path GetStartOutputFolder(const CStartOptions& options,
+                                           const std::filesystem::path& documents) {
+    std::error_code error;
+    if (options.bDocuments && !documents.empty() &&
+        std::filesystem::is_directory(documents, error)) {
+        return documents;
+    }
+    return {};
+}
+
 bool LoadStartKnownRoms(const CStartOptions& options, CKnownRomTable& table,
                         std::string& strError) {
     std::vector<std::filesystem::path> knownFiles;

@@ -15,7 +15,14 @@ struct CStartOptions {
     std::string strTraceFile;            // empty: no trace; UTF-8
     std::vector<std::string> knownFiles; // tables of known dumps, in order; UTF-8
     bool bSimulate = false;              // a virtual PC-8801 offered after the ports
+    bool bDocuments = false;             // the output folder is the user's documents folder
 };
+
+// The output folder to start with: the user's documents folder (as the
+// system names it) when asked and it is a folder, else empty for the
+// current directory.
+std::filesystem::path GetStartOutputFolder(const CStartOptions& options,
+                                           const std::filesystem::path& documents);
 
 // The built-in table of known dumps with the rows of every --known file.
 // False, with strError ("--known: FILE: cause"), when one cannot be used.

@@ -1,7 +1,7 @@
 #pragma once
 // Which commands the desktop forms enable: the commands that use the line,
-// and the identification of the blocks a receive is changing, exactly while
-// the line is free (no receive runs, and no check has it to itself); every
+// the choice of the folder a receive writes into, and the identification of the blocks a receive is
+// changing, exactly while the line is free (no receive runs, and no check has it to itself); every
 // other command always.
 
 #include "res/Resource.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 inline constexpr int TRANSFER_COMMANDS[] = {ID_SEND_PROGRAM, ID_RECEIVE_ROM, ID_IDENTIFY_DUMP,
-                                            ID_CHECK_LINK};
+                                            ID_CHECK_LINK, ID_CHOOSE_FOLDER};
 
 inline bool IsCommandEnabled(int nId, const CTransferController& controller,
                              bool bLineExchangeRunning) {

@@ -2,6 +2,7 @@
 
 #include "desktop/LinkReportText.h"
 #include "desktop/TransferCommands.h"
+#include "desktop/ViewJournal.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -20,6 +21,7 @@ CVeltrinPresenter::CVeltrinPresenter(CVeltrinDoc& doc, CSerialPort& serialPort, 
 }
 
 CVeltrinPresenter::~CVeltrinPresenter() {
+    m_pJournal.reset(); // a form that did not finish it; it hooks into this presenter
     m_doc.SetSaveFailureHandler(nullptr);
 }
 
@@ -57,6 +59,9 @@ void CVeltrinPresenter::OnCommand(int nId) {
     case ID_IDENTIFY_DUMP:
         OnIdentifyDump();
         break;
+    case ID_CHOOSE_FOLDER:
+        OnChooseOutputFolder();
+        break;
     default:
         break;
     }
@@ -76,11 +81,11 @@ void CVeltrinPresenter::OnSendProgram() {
 }
 
 void CVeltrinPresenter::OnReceiveRom() {
-    if (!IsCommandEnabled(ID_RECEIVE_ROM)) {
+    if (!IsCommandEnabled(ID_RECEIVE_ROM) || IsOutputFolderHeldElsewhere()) {
         return;
     }
     const std::optional<std::vector<RomFileType>> fileTypes = m_form.RunRomSelect();
-    if (!fileTypes) {
+    if (!fileTypes || !CheckReceiveFolder(*fileTypes)) {
         return;
     }
     if (m_fnReceiveGate && !m_fnReceiveGate(*fileTypes)) {

@@ -16,11 +16,14 @@
 #include "transfer/TransferController.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CViewJournal;
 
 class CVeltrinPresenter : public CTransferController {
 public:
@@ -56,6 +59,24 @@ public:
     void OnCheckLink();
     // The identification window for the blocks held, in place of one open.
     void OnIdentifyDump();
+    // The File menu's choice of the folder the images, the journal and the
+    // folder's lock move to; the blocks of the old folder stay in its journal.
+    void OnChooseOutputFolder();
+
+    // The block journal of the output folder: opened once the port is open
+    // and again for each folder chosen, the title naming the folder; finished
+    // at the end of the run, the folder let go. Each form's destructor
+    // finishes it while the form can still say what the finish met.
+    void OpenJournal();
+    void FinishJournal();
+    // The journal of the output folder once opened, else null.
+    const CViewJournal* GetJournal() const { return m_pJournal.get(); }
+    // The folder the images go to, named in full.
+    std::filesystem::path GetOutputFolder() const;
+
+    // The receive of the chosen types; it hides the controller's own so that
+    // every receive the desktop starts writes its images as FinishTransfer does.
+    void ReceiveRom(const std::vector<RomFileType>& fileTypes);
 
     // Asked with the types the user chose, before their receive starts:
     // false when the gate takes the receive over (it calls ReceiveRom itself
@@ -115,6 +136,9 @@ public:
 
 protected:
     void StoreReceivedBlock() override;
+    // Every chosen image is tried, each failure said; the completion message,
+    // naming the folder and the files, only when all were written.
+    void FinishTransfer() override;
 
     // The receive controller's hooks.
     void ShowProgress(int nTotalBytes) override;
@@ -127,6 +151,11 @@ protected:
     void OnTransferEnded(TransferEnd nEnd) override;
 
 private:
+    // Another run holds the output folder: said, with the offer of another.
+    bool IsOutputFolderHeldElsewhere();
+    // The output folder may take the chosen images: else it is said, and false.
+    bool CheckReceiveFolder(const std::vector<RomFileType>& fileTypes);
+
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
     // The window goes and the verdict shows.
@@ -155,4 +184,6 @@ private:
     std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
     std::string m_strActivity;
     CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    std::vector<RomFileType> m_receiveTypes; // the running receive's, written at its end
+    std::unique_ptr<CViewJournal> m_pJournal;
 };

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
@@ -41,6 +43,7 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
 }
 
 CVeltrinView::~CVeltrinView() {
+    FinishJournal();
     CloseWindows();
     // The port's threads post to this view: they end before it goes.
     GetSerialPort().Close();
@@ -71,6 +74,10 @@ void CVeltrinView::SetCheckLinkCommand(QAction* pCheckLink) {
     AddCommand(ID_CHECK_LINK, pCheckLink);
 }
 
+void CVeltrinView::SetChooseFolderCommand(QAction* pChooseFolder) {
+    AddCommand(ID_CHOOSE_FOLDER, pChooseFolder);
+}
+
 void CVeltrinView::OnUpdateTransferCommand() {
     for (const auto& [nId, pAction] : m_commands) {
         pAction->setEnabled(IsCommandEnabled(nId));
@@ -89,6 +96,21 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
                     QMessageBox::Yes | QMessageBox::No, GetBoxParent());
     box.setDefaultButton(nDefault == DesktopAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? DesktopAnswer::Yes : DesktopAnswer::No;
+}
+
+std::optional<std::filesystem::path>
+CVeltrinView::ChooseFolder(const std::filesystem::path& current) {
+    const QString strDir = QFileDialog::getExistingDirectory(
+        GetBoxParent(), QString::fromUtf8(LoadResString(IDS_FOLDER_CAPTION)),
+        QFile::decodeName(QByteArray::fromStdString(current.string())));
+    if (strDir.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(QFile::encodeName(strDir).toStdString());
+}
+
+void CVeltrinView::ShowTitle(const std::string& strTitle) {
+    window()->setWindowTitle(QString::fromStdString(strTitle));
 }
 
 QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPorts) {

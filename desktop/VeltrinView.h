@@ -54,6 +54,7 @@ public:
     void SetTransferCommands(QAction* pSendProgram, QAction* pReceiveRom);
     void SetIdentifyCommand(QAction* pIdentifyDump);
     void SetCheckLinkCommand(QAction* pCheckLink);
+    void SetChooseFolderCommand(QAction* pChooseFolder);
     // Enables each command as the presenter says.
     void OnUpdateTransferCommand();
 
@@ -85,6 +86,10 @@ private:
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
     QWidget* GetBoxParent() const;
+    // QFileDialog's folder dialog over the main window; the main window's title.
+    std::optional<std::filesystem::path>
+    ChooseFolder(const std::filesystem::path& current) override;
+    void ShowTitle(const std::string& strTitle) override;
     // Single-shot QTimers of the view.
     void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
     void StopTimer(DesktopTimer nTimer) override;

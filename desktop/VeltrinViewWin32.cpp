@@ -1,6 +1,7 @@
 #include "desktop/VeltrinViewWin32.h"
 
 #include "desktop/BlockMapLayout.h"
+#include "desktop/FolderDialogWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "rom/VeltrinDoc.h"
@@ -38,6 +39,7 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort)
 }
 
 CVeltrinView::~CVeltrinView() {
+    FinishJournal();
     // The port's threads post to this view: they end before it goes.
     GetSerialPort().Close();
     GetSerialPort().m_hNotifyWnd = nullptr;
@@ -88,6 +90,17 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
                                     LoadResStringW(AFX_IDS_APP_TITLE).c_str(),
                                     MB_YESNO | MB_ICONQUESTION | nDefaultButton);
     return nAnswer == IDYES ? DesktopAnswer::Yes : DesktopAnswer::No;
+}
+
+std::optional<std::filesystem::path>
+CVeltrinView::ChooseFolder(const std::filesystem::path& current) {
+    const std::filesystem::path dir =
+        AskFolderOfShell(GetBoxOwner(), LoadResStringW(IDS_FOLDER_CAPTION), current);
+    return dir.empty() ? std::nullopt : std::optional(dir);
+}
+
+void CVeltrinView::ShowTitle(const std::string& strTitle) {
+    SetWindowTextW(GetFrameHwnd(), ToWide(strTitle).c_str());
 }
 
 HWND CVeltrinView::GetProgressHwnd() const {

@@ -75,6 +75,10 @@ private:
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
     HWND GetBoxOwner() const;
+    // The shell's folder dialog owned by the frame; the frame's title.
+    std::optional<std::filesystem::path>
+    ChooseFolder(const std::filesystem::path& current) override;
+    void ShowTitle(const std::string& strTitle) override;
     void RedrawMap() override;
     void SoundBeep() override;
     // WM_UPDATE_COMMANDS and WM_UPDATE_STATUS sent to the frame, which asks

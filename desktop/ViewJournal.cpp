@@ -40,8 +40,12 @@ void CViewJournal::Open() {
         }
         break;
     case JournalOpening::NewerFormat:
-        // Kept as it is, the folder still held: the run goes on without it.
-        Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
+        // Kept as it is, the folder still held: a receive goes on without it
+        // only on the user's word.
+        Say(FormatResString(IDS_JOURNAL_NEWER, {m_session.GetError()}));
+        break;
+    case JournalOpening::FolderInUse:
+        Say(FormatResString(IDS_FOLDER_IN_USE, {m_session.GetError()}));
         break;
     case JournalOpening::Unusable:
         Say(FormatResString(IDS_JOURNAL_UNUSABLE, {m_session.GetError()}));
@@ -54,7 +58,17 @@ void CViewJournal::Finish() {
 }
 
 bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
-    if (!m_session.NeedsCheck() || fileTypes.empty()) {
+    if (fileTypes.empty()) {
+        return true;
+    }
+    if (!m_session.IsInUse() && !m_bWithoutJournal) {
+        // Blocks a crash would lose: received only on the user's word, asked once.
+        if (!Ask(LoadResString(IDS_RECEIVE_WITHOUT_JOURNAL))) {
+            return false;
+        }
+        m_bWithoutJournal = true;
+    }
+    if (!m_session.NeedsCheck()) {
         return true;
     }
     m_fileTypes = fileTypes;

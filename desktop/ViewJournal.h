@@ -51,4 +51,5 @@ private:
     CJournalSession m_session;
     std::unique_ptr<CMachineCheck> m_pCheck; // while the kept blocks are checked
     std::vector<RomFileType> m_fileTypes;    // the receive waiting for the check
+    bool m_bWithoutJournal = false;          // the user chose to receive without it
 };

@@ -28,7 +28,13 @@ std::unique_ptr<CReceiveJournal> CJournalSession::MakeJournal() {
 
 JournalOpening CJournalSession::Open(CVeltrinDoc& doc) {
     m_pDoc = &doc;
-    if (m_lock.Lock(m_outDir, m_strError) != CFolderLock::Result::Locked) {
+    switch (m_lock.Lock(m_outDir, m_strError)) {
+    case CFolderLock::Result::Locked:
+        break;
+    case CFolderLock::Result::InUse:
+        m_bFolderInUse = true;
+        return JournalOpening::FolderInUse;
+    case CFolderLock::Result::Failed:
         return JournalOpening::Unusable;
     }
     m_pJournal = MakeJournal();
@@ -71,7 +77,6 @@ bool CJournalSession::StartAfresh() {
 
 void CJournalSession::GiveUp() {
     m_pJournal.reset();
-    m_lock.Unlock();
 }
 
 std::unique_ptr<CMachineCheck> CJournalSession::MakeCheck(CSerialPort& port, int nBaud,
@@ -110,4 +115,5 @@ void CJournalSession::Finish() {
         m_pJournal->Finish();
     }
     GiveUp();
+    m_lock.Unlock();
 }

@@ -28,8 +28,9 @@ enum class JournalOpening {
                  // replace it, else the run goes on without it and leaves the file alone
     NewerFormat, // a newer Veltrin wrote the journal (GetError): nothing loaded, the file
                  // kept and the folder held; only StartAfresh, on the user's word, replaces it
-    Unusable,    // the folder is in use, cannot be locked, or the journal cannot be
-                 // rewritten (GetError): the run goes on without a journal
+    FolderInUse, // another run holds the folder (GetError): nothing may be received into it
+    Unusable,    // the folder cannot be locked, or the journal cannot be rewritten
+                 // (GetError): the run goes on without a journal, the folder held if it could be
 };
 
 // What to do after the check of the kept blocks.
@@ -54,10 +55,13 @@ public:
     // afresh: the file is replaced only when the first new block is stored.
     // False, with GetError set, when the journal cannot be used at all.
     bool StartAfresh();
-    // Stops using the journal for this run, leaving its file as it is.
+    // Stops using the journal for this run, leaving its file as it is; the
+    // folder stays held until Finish, so no other run writes into it meanwhile.
     void GiveUp();
 
     bool IsInUse() const { return m_pJournal != nullptr; }
+    // Another run held the folder at Open: this run must not write into it.
+    bool IsFolderInUse() const { return m_bFolderInUse; }
     // Kept blocks that no check has confirmed yet: a receive must check first.
     bool NeedsCheck() const { return IsInUse() && !m_bConfirmed && !m_loaded.empty(); }
     // The check of the smallest kept block of each area on port, opened at
@@ -90,6 +94,7 @@ private:
     CVeltrinDoc* m_pDoc = nullptr;
     std::set<RomBlockCode> m_loaded; // the blocks the journal gave the document
     bool m_bConfirmed = false;
+    bool m_bFolderInUse = false;
     JournalEventKind m_nRefusal = JournalEventKind::CannotTrust; // why Open refused
     std::string m_strError;
 };

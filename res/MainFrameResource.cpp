@@ -20,6 +20,8 @@ struct CPopupRow {
 };
 
 constexpr CMenuRow s_fileMenu[] = {
+    {ID_CHOOSE_FOLDER, "出力フォルダの選択(&O)...", "Choose &Output Folder..."},
+    {ID_SEPARATOR, nullptr, nullptr},
     {ID_APP_EXIT, "Veltrinの終了(&X)", "E&xit Veltrin"},
 };
 

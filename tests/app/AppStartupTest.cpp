@@ -220,7 +220,9 @@ private slots:
         QVERIFY(m_app.InitInstance({"veltrin", "--device", strSlave}));
         CMainFrame* pFrame = m_app.GetMainWnd();
         QVERIFY(pFrame->isVisible());
-        QCOMPARE(pFrame->windowTitle(), "Veltrin");
+        // The title names the output folder, the current one by default.
+        QCOMPARE(pFrame->windowTitle(),
+                 QString::fromStdString(std::filesystem::current_path().string()) + " - Veltrin");
         QVERIFY(messages.m_texts.isEmpty());
 
         pFrame->GetCommand(ID_SEND_PROGRAM)->trigger(); // ends once the text has gone out
@@ -317,7 +319,10 @@ private slots:
             nWritten += n > 0 ? static_cast<std::size_t>(n) : 0;
             return nWritten == strAnswer.size();
         }));
-        QTRY_COMPARE(messages.m_texts, QStringList{QString::fromUtf8(TRANSFER_COMPLETE_MESSAGE)});
+        QTRY_COMPARE(messages.m_texts,
+                     QStringList{QString::fromUtf8(TRANSFER_COMPLETE_MESSAGE) + "\n" +
+                                 QString::fromStdString(std::filesystem::current_path().string()) +
+                                 " に書き出したでおさる:\n  PC88.FNT"});
 
         std::vector<CTraceBurst> bursts;
         std::size_t nCutLine = 0;

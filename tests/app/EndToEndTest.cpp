@@ -69,7 +69,9 @@ private slots:
         QVERIFY(view.GetProgressDlg() != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!messages.m_texts.isEmpty(),
                                  std::chrono::milliseconds(PATIENCE).count());
-        QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる"}));
+        QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる\n" +
+                                                QString::fromStdString(dir.Path().string()) +
+                                                " に書き出したでおさる:\n  PC88.ROM\n  PC88.FNT"}));
 
         for (RomFileType type : {9u, 10u}) {
             const std::filesystem::path file = dir.Path() / GetRomFileName(type);

@@ -105,7 +105,9 @@ private slots:
             QTRY_VERIFY(rig.m_doc.HasBlock(nCode));
         }
         QTRY_VERIFY(rig.m_view.GetIdentifyDlg() != nullptr);
-        QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる"}));
+        QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる\n" +
+                                                QString::fromStdString(rig.m_dir.Path().string()) +
+                                                " に書き出したでおさる:\n  N88.ROM"}));
         QCOMPARE(windowAtMessage.m_windowShown, std::vector<bool>{false});
         QVERIFY(rig.m_identify.isEnabled());
 
@@ -225,7 +227,8 @@ private slots:
         QTest::mouseClick(dlg.GetDlgItem(IDC_WRITE_MAME), Qt::LeftButton);
         QCOMPARE(messages.m_texts.size(), 1);
         const QStringList lines = messages.m_texts[0].split('\n');
-        QVERIFY2(lines.last().startsWith(
+        QVERIFY2(lines[0].endsWith("に書き出せなかったでおさる:"), qPrintable(messages.m_texts[0]));
+        QVERIFY2(lines[1].startsWith(
                      "エラー：" +
                      QString::fromStdString((mame / "virtual88" / "v_n80.rom").string()) +
                      " に書き込めないでおさる: "),

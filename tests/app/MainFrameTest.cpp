@@ -53,7 +53,8 @@ private slots:
         const QList<QAction*> menus = frame.menuBar()->actions();
         QCOMPARE(MenuTexts(menus),
                  QStringList({"ファイル(&F)", "送受信(&S)", "表示(&V)", "ヘルプ(&H)"}));
-        QCOMPARE(MenuTexts(menus[0]->menu()->actions()), QStringList({"Veltrinの終了(&X)"}));
+        QCOMPARE(MenuTexts(menus[0]->menu()->actions()),
+                 QStringList({"出力フォルダの選択(&O)...", "-", "Veltrinの終了(&X)"}));
         QCOMPARE(MenuTexts(menus[1]->menu()->actions()),
                  QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...",
                               "ROMの鑑定(&I)...", "-", "回線のチェック(&L)..."}));

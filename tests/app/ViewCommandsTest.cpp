@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTest>
 
@@ -245,14 +246,17 @@ private slots:
         CMessageBoxCatcher messages;
         rig.m_view.ReceiveRom({10, 14}); // "PC88.FNT" and "PC-8801.FON" need block 0x0700
         rig.m_port.Arrive(BlockText(0x0700));
-        QTRY_COMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる"}));
+        const QString strDir = QString::fromStdString(rig.m_dir.Path().string());
+        QTRY_COMPARE(messages.m_texts,
+                     QStringList({"ROMの読み込みが完了したでおさる\n" + strDir +
+                                  " に書き出したでおさる:\n  PC88.FNT\n  PC-8801.FON"}));
         QVERIFY(rig.m_view.GetProgressDlg() == nullptr);
         QCOMPARE(std::filesystem::file_size(rig.m_dir.Path() / "PC88.FNT"), 6144u);
         QCOMPARE(std::filesystem::file_size(rig.m_dir.Path() / "PC-8801.FON"), 4096u);
     }
 
     // A file that cannot be written is named with its cause; the files after
-    // it are skipped and the completion is still told.
+    // it are still written, and no completion follows the failure.
     void AFileThatCannotBeWrittenIsNamed() {
         CViewRig rig;
         CMessageBoxCatcher messages;
@@ -264,9 +268,13 @@ private slots:
         QTRY_COMPARE(messages.m_texts.size(), 2);
         QVERIFY(messages.m_texts[0].startsWith(QString::fromStdString(readOnly.string()) + "\n"));
         QVERIFY(messages.m_texts[0].size() > static_cast<qsizetype>(readOnly.string().size()) + 1);
-        QCOMPARE(messages.m_texts[1], "ROMの読み込みが完了したでおさる");
+        QCOMPARE(messages.m_texts[1],
+                 "書き出せなかったイメージ: PC88.FNT\n"
+                 "受信したブロックは、Veltrinを終了するまでメモリに残っているでおさる\n" +
+                     QString::fromStdString(rig.m_dir.Path().string()) +
+                     " に書き出したでおさる:\n  PC-8801.FON");
         QCOMPARE(std::filesystem::file_size(readOnly), 3u);
-        QVERIFY(!std::filesystem::exists(rig.m_dir.Path() / "PC-8801.FON"));
+        QCOMPARE(std::filesystem::file_size(rig.m_dir.Path() / "PC-8801.FON"), 4096u);
     }
 
     void FailuresOfATransferAreShown_data() {
@@ -304,6 +312,33 @@ private slots:
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(rig.m_view.GetProgressDlg() == nullptr);
         QVERIFY(commands.BothEnabled());
+    }
+
+    // The File menu's command opens the system's folder dialog at the folder
+    // in use; the one chosen takes the title and the images.
+    void TheFolderCommandChoosesTheFolderTheTitleNames() {
+        CViewRig rig;
+        QAction chooseFolder;
+        rig.m_view.SetChooseFolderCommand(&chooseFolder);
+        rig.m_view.OpenJournal();
+        const QString strOld = QString::fromStdString(rig.m_dir.Path().string());
+        QCOMPARE(rig.m_view.window()->windowTitle(), strOld + " - Veltrin");
+        CTempDir chosen;
+        const QString strChosen = QString::fromStdString(chosen.Path().string());
+        QString strOpenedAt;
+        WhenModal([&](QDialog& dlg) {
+            auto* pFileDialog = qobject_cast<QFileDialog*>(&dlg);
+            QVERIFY(pFileDialog != nullptr);
+            strOpenedAt = pFileDialog->directory().absolutePath();
+            pFileDialog->setDirectory(strChosen);
+            pFileDialog->selectFile(strChosen);
+            dlg.accept();
+        });
+        chooseFolder.trigger();
+        QCOMPARE(strOpenedAt, strOld);
+        QCOMPARE(rig.m_view.window()->windowTitle(), strChosen + " - Veltrin");
+        QCOMPARE(rig.m_doc.GetOutputDirectory(), chosen.Path());
+        rig.m_view.FinishJournal();
     }
 
     void SendProgramQueuesTheLoaderTextUpToItsEnd() {

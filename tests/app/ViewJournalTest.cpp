@@ -194,7 +194,9 @@ private slots:
         QCOMPARE(*receiveStart.m_nPending, nAllBlocks - nKept); // fewer requests
         QTRY_COMPARE_WITH_TIMEOUT(boxes.m_texts.size(), 2,
                                   std::chrono::milliseconds(PATIENCE).count());
-        QCOMPARE(boxes.m_texts[1], "ROMの読み込みが完了したでおさる");
+        QCOMPARE(boxes.m_texts[1], "ROMの読み込みが完了したでおさる\n" +
+                                       QString::fromStdString(rig.m_dir.Path().string()) +
+                                       " に書き出したでおさる:\n  PC88.ROM\n  PC88.FNT");
         QVERIFY(boxes.m_questions.isEmpty());
         for (RomFileType type : {9u, 10u}) {
             const std::filesystem::path file = rig.m_dir.Path() / GetRomFileName(type);
@@ -242,7 +244,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(boxes.m_texts.size(), 2,
                                   std::chrono::milliseconds(PATIENCE).count());
-        QCOMPARE(boxes.m_texts[1], "ROMの読み込みが完了したでおさる");
+        QCOMPARE(boxes.m_texts[1], "ROMの読み込みが完了したでおさる\n" +
+                                       QString::fromStdString(rig.m_dir.Path().string()) +
+                                       " に書き出したでおさる:\n  PC88.FNT");
         QVERIFY(ReadFile(font) == IndependentImage(rig.m_target.GetRoms(), 10));
         run.m_journal.Finish();
         CBlockJournal kept(journal);

@@ -3,9 +3,9 @@
 
 #include "cli/CliLine.h"
 #include "cli/EventLoop.h"
-#include "cli/OutputFolder.h"
 #include "cli/ProgressDisplay.h"
 #include "dump/FileDigest.h"
+#include "rom/OutputFolderCheck.h"
 #include "serial/ComPortName.h"
 #include "serial/SerialFlags.h"
 #include "serial/SerialLine.h"

@@ -252,10 +252,17 @@ TEST(DumpReportTextTest, TheMameSetResultNamesFilesTheFailureOrTheMachine) {
     result.files.pop_back();
     result.failedPath = dir / "alpha" / "n80.rom";
     result.strCause = "Permission denied";
+    // A failure is never headed as written: the heading says so, the error follows.
+    const std::string strFailedHeading =
+        "MAMEセット alpha (Alpha PC) を /media/mame に書き出せなかったでおさる:";
+    const std::string strError =
+        "エラー：" + result.failedPath.string() + " に書き込めないでおさる: Permission denied";
     EXPECT_THAT(DescribeMameSetResult(report, result, dir),
-                ElementsAre(HasSubstr("書き出したでおさる"), "  " + strN88 + "  crc32 1a2b3c4d",
-                            "エラー：" + result.failedPath.string() +
-                                " に書き込めないでおさる: Permission denied"));
+                ElementsAre(strFailedHeading, strError,
+                            "それまでに書き出したファイル:", "  " + strN88 + "  crc32 1a2b3c4d"));
+    result.files.clear();
+    EXPECT_THAT(DescribeMameSetResult(report, result, dir),
+                ElementsAre(strFailedHeading, strError));
 
     result.nOutcome = MameSetOutcome::Refused;
     EXPECT_THAT(DescribeMameSetResult(report, result, dir),

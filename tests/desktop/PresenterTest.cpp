@@ -28,6 +28,7 @@
 #include <iterator>
 #include <map>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -42,6 +43,10 @@ constexpr const char* DAMAGED_PREFIX = "ブロックの記録が壊れている�
 constexpr const char* DAMAGED_SUFFIX = "\n記録を捨ててやり直すでおさるか？";
 constexpr const char* UNUSABLE_PREFIX =
     "ブロックの記録は使えまへんがな(;_;) 記録なしで続けるでおさる\n";
+constexpr const char* FOLDER_IN_USE_PREFIX =
+    "このフォルダは別の受信が使っているでおさる。受信するには別のフォルダを選ぶでおさる\n";
+constexpr const char* NEWER_PREFIX =
+    "ブロックの記録は新しいVeltrinのものでおさる。そのまま残すでおさる\n";
 constexpr const char* TORN_PREFIX = "途中で切れた最後のブロックは、もう一度受信するでおさる\n";
 constexpr const char* OTHER_MACHINE_SUFFIX =
     " には別のマシンのブロックが残っているでおさる\n捨てて受信し直すでおさるか？";
@@ -73,6 +78,20 @@ BlockMap KeptBlocks() {
 
 void WriteKeptJournal(const fs::path& dir) {
     WriteAll(dir / BLOCK_JOURNAL_NAME, EncodeBlockJournal(KeptBlocks()));
+}
+
+// A journal of a format newer than this program reads.
+void WriteNewerJournal(const fs::path& dir) {
+    ByteVector bytes = EncodeBlockJournal(KeptBlocks());
+    bytes[8] = static_cast<std::uint8_t>(BLOCK_JOURNAL_VERSION + 1);
+    WriteAll(dir / BLOCK_JOURNAL_NAME, bytes);
+}
+
+// Whether another program could take the folder's lock now.
+bool IsFolderHeld(const fs::path& dir) {
+    CFolderLock other;
+    std::string strError;
+    return other.Lock(dir, strError) == CFolderLock::Result::InUse;
 }
 
 // The blocks the journal on the disk holds now.
@@ -115,6 +134,16 @@ public:
         m_settingsAnswers.pop_front();
         return choice;
     }
+    std::optional<fs::path> ChooseFolder(const fs::path& current) override {
+        m_foldersShownAt.push_back(current);
+        if (m_folderAnswers.empty()) {
+            ADD_FAILURE() << "an unexpected folder dialog";
+            return std::nullopt;
+        }
+        const std::optional<fs::path> dir = m_folderAnswers.front();
+        m_folderAnswers.pop_front();
+        return dir;
+    }
     std::optional<std::vector<RomFileType>> RunRomSelect() override {
         ++m_nRomSelects;
         return m_romChoice;
@@ -145,12 +174,14 @@ public:
     void StopTimer(DesktopTimer nTimer) override { m_timers.erase(nTimer); }
     void UpdateCommands() override { ++m_nCommandUpdates; }
     void ShowStatus(const std::string& strText) override { m_strStatus = strText; }
+    void ShowTitle(const std::string& strTitle) override { m_strTitle = strTitle; }
     void RedrawMap() override { ++m_nRedraws; }
     void SoundBeep() override { ++m_nBeeps; }
 
     // Scripted answers.
     std::deque<DesktopAnswer> m_answers;
     std::deque<std::optional<CCommChoice>> m_settingsAnswers;
+    std::deque<std::optional<fs::path>> m_folderAnswers;
     std::optional<std::vector<RomFileType>> m_romChoice = std::vector<RomFileType>{RECEIVED_TYPE};
 
     // What was shown.
@@ -168,6 +199,8 @@ public:
     std::map<DesktopTimer, std::chrono::milliseconds> m_timers; // running
     int m_nCommandUpdates = 0;
     std::string m_strStatus;
+    std::vector<fs::path> m_foldersShownAt;
+    std::string m_strTitle;
     int m_nRedraws = 0;
     int m_nBeeps = 0;
 };
@@ -186,10 +219,9 @@ struct CPresenterRig {
     fs::path JournalPath() const { return m_dir.Path() / BLOCK_JOURNAL_NAME; }
 
     // The journal of the folder, opened as at start.
-    CViewJournal& OpenJournal() {
-        m_pJournal = std::make_unique<CViewJournal>(m_presenter);
-        m_pJournal->Open();
-        return *m_pJournal;
+    const CViewJournal& OpenJournal() {
+        m_presenter.OpenJournal();
+        return *m_presenter.GetJournal();
     }
 
     // Bytes from the machine, and the form's dispatch of the port's notice.
@@ -201,6 +233,14 @@ struct CPresenterRig {
     void AnswerCheck(RomBlockCode nCode, const ByteVector& copy) {
         Arrive(HeaderLine(nCode) + DataLines(copy, 0, MACHINE_CHECK_BYTES));
         Arrive("ABORT\r\n");
+    }
+    // The machine answers each request with its block until none comes.
+    void ServeRequests() {
+        for (std::string strSent = m_port.TakeSent(); strSent.starts_with("ROM:");
+             strSent = m_port.TakeSent()) {
+            Arrive(
+                BlockText(static_cast<RomBlockCode>(std::stoi(strSent.substr(4, 4), nullptr, 16))));
+        }
     }
     // Time passes to each wake time the exchange names, until it has none.
     void RunOutExchangeTimer() {
@@ -229,7 +269,6 @@ struct CPresenterRig {
     CScriptedSerialPort m_port;
     CFakeForm m_form;
     CVeltrinPresenter m_presenter{m_doc, m_port, m_form};
-    std::unique_ptr<CViewJournal> m_pJournal;
     CSilenceWatch::Clock::time_point m_now{1h};
 };
 
@@ -307,8 +346,16 @@ TEST(ViewJournalStartTest, TheStartSaysWhatTheFolderHoldsAndAsksBeforeDroppingAn
              ASSERT_EQ(other.Lock(dir, strError), CFolderLock::Result::Locked);
          },
          {},
-         {UNUSABLE_PREFIX},
+         {FOLDER_IN_USE_PREFIX},
          "in use",
+         false,
+         false,
+         true},
+        {"from a newer Veltrin",
+         [](const fs::path& dir, CFolderLock&) { WriteNewerJournal(dir); },
+         {},
+         {NEWER_PREFIX},
+         BLOCK_JOURNAL_NAME,
          false,
          false,
          true},
@@ -461,6 +508,275 @@ TEST(ViewJournalCheckTest, EachEndOfTheCheckIsSaidAndOnlyAMatchOrAYesReceives) {
             EXPECT_THAT(rig.m_port.TakeSent(), ::testing::EndsWith(rig.FirstRequest()));
         }
     }
+}
+
+// A folder another run holds takes no receive: the user is offered another
+// folder, and one chosen takes the receive, its own journal and its lock.
+TEST(PresenterFolderTest, AFolderHeldByAnotherRunIsRefusedWithTheOfferOfAnother) {
+    for (const DesktopAnswer nAnswer : {DesktopAnswer::No, DesktopAnswer::Yes}) {
+        SCOPED_TRACE(nAnswer == DesktopAnswer::Yes ? "Yes" : "No");
+        CPresenterRig rig;
+        CFolderLock other;
+        std::string strError;
+        ASSERT_EQ(other.Lock(rig.m_dir.Path(), strError), CFolderLock::Result::Locked);
+        CTempDir chosen;
+        rig.m_form.m_folderAnswers.push_back(chosen.Path());
+        rig.OpenJournal();
+        rig.m_form.m_messages.clear();
+        rig.m_form.m_answers.push_back(nAnswer);
+
+        rig.m_presenter.OnReceiveRom();
+        ASSERT_EQ(rig.m_form.m_questions.size(), 1u);
+        EXPECT_EQ(rig.m_form.m_questions[0].strText,
+                  "このフォルダは別の受信が使っているので、受信できまへんがな(;_;)\n" +
+                      rig.m_dir.Path().string() +
+                      ": in use by another run (a receive, write or import into this folder); "
+                      "let it end, or choose another folder\n別のフォルダを選ぶでおさるか？");
+        EXPECT_EQ(rig.m_form.m_questions[0].nDefault, DesktopAnswer::Yes);
+        EXPECT_EQ(rig.m_form.m_nRomSelects, 0);
+        EXPECT_EQ(rig.m_port.TakeSent(), "") << "nothing received into the held folder";
+        EXPECT_FALSE(rig.m_presenter.IsProgressOpen());
+        if (nAnswer == DesktopAnswer::No) {
+            EXPECT_TRUE(rig.m_form.m_foldersShownAt.empty());
+            rig.m_form.m_folderAnswers.clear();
+            continue;
+        }
+        EXPECT_THAT(rig.m_form.m_foldersShownAt, ElementsAre(rig.m_dir.Path()));
+        EXPECT_EQ(rig.m_form.m_strTitle, chosen.Path().string() + " - Veltrin");
+        EXPECT_TRUE(IsFolderHeld(chosen.Path()));
+        EXPECT_TRUE(rig.m_presenter.GetJournal()->GetSession().IsInUse());
+        rig.m_presenter.OnReceiveRom();
+        rig.ServeRequests();
+        EXPECT_TRUE(fs::exists(chosen.Path() / GetRomFileName(RECEIVED_TYPE)));
+        EXPECT_FALSE(fs::exists(rig.m_dir.Path() / GetRomFileName(RECEIVED_TYPE)));
+        EXPECT_FALSE(LoadJournal(chosen.Path() / BLOCK_JOURNAL_NAME).empty());
+    }
+}
+
+// A journal that cannot be used is no reason to receive without one: only the
+// user's Yes (No by default, asked once) lets a receive go on without it, and
+// the folder stays held meanwhile whatever the answer.
+TEST(PresenterFolderTest, AReceiveWithoutTheJournalNeedsTheUsersWord) {
+    const struct {
+        const char* pszName;
+        std::function<void(const fs::path&)> fnPrepare;
+        std::vector<DesktopAnswer> startAnswers;
+        const char* pszStartPrefix; // the message at start, if any
+    } cases[] = {
+        {"damaged, kept on the user's No",
+         [](const fs::path& dir) {
+             WriteAll(dir / BLOCK_JOURNAL_NAME, {'N', 'O', 'T'});
+         },
+         {DesktopAnswer::No},
+         nullptr},
+        {"from a newer Veltrin",
+         [](const fs::path& dir) { WriteNewerJournal(dir); },
+         {},
+         NEWER_PREFIX},
+        {"read-only",
+         [](const fs::path& dir) {
+             WriteKeptJournal(dir);
+             fs::permissions(dir / BLOCK_JOURNAL_NAME, fs::perms::owner_read);
+         },
+         {},
+         UNUSABLE_PREFIX},
+    };
+    for (const auto& c : cases) {
+        for (const DesktopAnswer nAnswer : {DesktopAnswer::No, DesktopAnswer::Yes}) {
+            SCOPED_TRACE(std::string(c.pszName) +
+                         (nAnswer == DesktopAnswer::Yes ? ", Yes" : ", No"));
+            CPresenterRig rig;
+            c.fnPrepare(rig.m_dir.Path());
+            const ByteVector before = ReadAll(rig.JournalPath());
+            rig.m_form.m_answers.assign(c.startAnswers.begin(), c.startAnswers.end());
+            rig.OpenJournal();
+            if (c.pszStartPrefix != nullptr) {
+                ASSERT_EQ(rig.m_form.m_messages.size(), 1u);
+                EXPECT_THAT(rig.m_form.m_messages[0], StartsWith(c.pszStartPrefix));
+            }
+            EXPECT_TRUE(IsFolderHeld(rig.m_dir.Path()));
+            rig.m_form.m_questions.clear();
+            rig.m_form.m_answers.push_back(nAnswer);
+
+            rig.m_presenter.OnReceiveRom();
+            ASSERT_EQ(rig.m_form.m_questions.size(), 1u);
+            EXPECT_EQ(rig.m_form.m_questions[0].strText,
+                      "ブロックの記録なしで受信するでおさるか？ "
+                      "途中で止まると、受信したブロックは残らないでおさる");
+            EXPECT_EQ(rig.m_form.m_questions[0].nDefault, DesktopAnswer::No);
+            EXPECT_EQ(rig.m_presenter.IsProgressOpen(), nAnswer == DesktopAnswer::Yes);
+            EXPECT_EQ(rig.m_port.TakeSent().empty(), nAnswer == DesktopAnswer::No);
+            EXPECT_TRUE(IsFolderHeld(rig.m_dir.Path())) << "the lock was dropped";
+            if (nAnswer == DesktopAnswer::Yes) {
+                rig.m_presenter.OnCancelRequested();
+                rig.m_presenter.OnReceiveRom();
+                EXPECT_EQ(rig.m_form.m_questions.size(), 1u) << "asked once for the run";
+                EXPECT_TRUE(rig.m_presenter.IsProgressOpen());
+            }
+            rig.m_presenter.FinishJournal();
+            EXPECT_EQ(ReadAll(rig.JournalPath()), before) << "the file was changed";
+            EXPECT_FALSE(IsFolderHeld(rig.m_dir.Path())) << "let go at the end";
+        }
+    }
+}
+
+// A folder the images cannot go to is said before the receive starts.
+TEST(PresenterFolderTest, AFolderThatCannotTakeTheImagesIsSaidBeforeTheReceive) {
+    const struct {
+        const char* pszName;
+        std::function<fs::path(const fs::path&)> fnPrepare; // the folder chosen
+        fs::path named;                                     // in the rig's folder; empty: itself
+        const char* pszCause;
+    } cases[] = {
+        {"read-only folder",
+         [](const fs::path& dir) {
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             return dir;
+         },
+         {},
+         ": cannot write into it: "},
+        {"a folder in the image's place",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / GetRomFileName(RECEIVED_TYPE));
+             return dir;
+         },
+         GetRomFileName(RECEIVED_TYPE), ": cannot write: "},
+        {"no such folder", [](const fs::path& dir) { return dir / "gone"; }, "gone",
+         ": the folder does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPresenterRig rig;
+        const fs::path dir = c.fnPrepare(rig.m_dir.Path());
+        if (c.named.empty() && std::ofstream(dir / "probe")) {
+            fs::permissions(rig.m_dir.Path(), fs::perms::owner_all);
+            continue; // a system that ignores a folder's modes (Windows) has no such case
+        }
+        const fs::path named = c.named.empty() ? rig.m_dir.Path() : rig.m_dir.Path() / c.named;
+        rig.m_doc.SetOutputDirectory(dir);
+        rig.m_presenter.OnReceiveRom();
+        ASSERT_EQ(rig.m_form.m_messages.size(), 1u);
+        EXPECT_THAT(rig.m_form.m_messages[0],
+                    StartsWith("このフォルダには書き込めないので、受信しないでおさる\n" +
+                               named.string() + c.pszCause));
+        EXPECT_EQ(rig.m_form.m_nWarnings, 1);
+        EXPECT_EQ(rig.m_port.TakeSent(), "");
+        EXPECT_FALSE(rig.m_presenter.IsProgressOpen());
+        fs::permissions(rig.m_dir.Path(), fs::perms::owner_all);
+    }
+}
+
+// An image that cannot be written stops neither the images after it nor the
+// report of each: the completion never follows, and the message says where
+// the blocks received are.
+TEST(PresenterFolderTest, AnImageThatCannotBeWrittenLeavesTheOthersWrittenAndNoCompletion) {
+    constexpr RomFileType FIRST = 2, MIDDLE = 10, LAST = 13; // N88_0.ROM, PC88.FNT, 8801-4TH.ROM
+    for (const bool bJournal : {true, false}) {
+        SCOPED_TRACE(bJournal ? "with the journal" : "without a journal");
+        CPresenterRig rig;
+        if (bJournal) {
+            rig.OpenJournal();
+        }
+        rig.m_form.m_romChoice = std::vector<RomFileType>{FIRST, MIDDLE, LAST};
+        rig.m_presenter.OnReceiveRom();
+        ASSERT_TRUE(rig.m_presenter.IsProgressOpen());
+        // Taken by a folder after the check at the start.
+        const fs::path blocked = rig.m_dir.Path() / GetRomFileName(MIDDLE);
+        fs::create_directory(blocked);
+        rig.ServeRequests();
+
+        const std::string strDir = rig.m_dir.Path().string();
+        ASSERT_EQ(rig.m_form.m_messages.size(), 2u);
+        EXPECT_THAT(rig.m_form.m_messages[0], StartsWith(blocked.string() + "\n"));
+        EXPECT_EQ(rig.m_form.m_messages[1],
+                  "書き出せなかったイメージ: PC88.FNT\n" +
+                      (bJournal ? "受信したブロックは " + rig.JournalPath().string() +
+                                      " に残っているでおさる"
+                                : std::string("受信したブロックは、Veltrinを終了するまで"
+                                              "メモリに残っているでおさる")) +
+                      "\n" + strDir + " に書き出したでおさる:\n  N88_0.ROM\n  8801-4TH.ROM");
+        EXPECT_EQ(rig.m_form.m_nWarnings, 2);
+        EXPECT_TRUE(fs::is_regular_file(rig.m_dir.Path() / GetRomFileName(FIRST)));
+        EXPECT_TRUE(fs::is_regular_file(rig.m_dir.Path() / GetRomFileName(LAST)));
+        EXPECT_EQ(rig.m_form.m_nIdentifyOpened, 0) << "identified only after a completion";
+        EXPECT_TRUE(rig.m_doc.IsBlockComplete(GetFileBlockCode(MIDDLE, 0)));
+        if (bJournal) {
+            EXPECT_EQ(LoadJournal(rig.JournalPath()).size(), 2u);
+        }
+    }
+}
+
+// The File menu's folder: the dialog opens at the folder in use, and the
+// title, the journal, the lock and the identification follow the one chosen.
+TEST_F(PresenterTest, TheChosenFolderTakesTheTitleTheJournalAndTheLock) {
+    WriteKeptJournal(m_dir.Path());
+    OpenJournal();
+    EXPECT_EQ(m_form.m_strTitle, m_dir.Path().string() + " - Veltrin");
+    m_presenter.OnIdentifyDump();
+    ASSERT_NE(m_form.m_pIdentifyTable, nullptr);
+    CTempDir chosen;
+    WriteAll(chosen.Path() / BLOCK_JOURNAL_NAME,
+             EncodeBlockJournal({{0x0200, PatternBlock(0x0200)}}));
+    m_form.m_folderAnswers = {std::nullopt, chosen.Path()};
+
+    m_presenter.OnCommand(ID_CHOOSE_FOLDER); // cancelled: nothing changes
+    EXPECT_EQ(m_form.m_strTitle, m_dir.Path().string() + " - Veltrin");
+    EXPECT_NE(m_form.m_pIdentifyTable, nullptr);
+    m_form.m_messages.clear();
+    m_presenter.OnCommand(ID_CHOOSE_FOLDER);
+
+    EXPECT_THAT(m_form.m_foldersShownAt, ElementsAre(m_dir.Path(), m_dir.Path()));
+    EXPECT_EQ(m_form.m_strTitle, chosen.Path().string() + " - Veltrin");
+    EXPECT_EQ(m_form.m_pIdentifyTable, nullptr) << "the old folder's identification stays open";
+    EXPECT_FALSE(IsFolderHeld(m_dir.Path()));
+    EXPECT_TRUE(IsFolderHeld(chosen.Path()));
+    EXPECT_FALSE(m_doc.HasBlock(0x0001)) << "the old folder's blocks are its journal's";
+    EXPECT_TRUE(m_doc.IsBlockComplete(0x0200));
+    EXPECT_THAT(m_form.m_messages,
+                ElementsAre(StartsWith("前回の受信の 1 ブロックが残っているでおさる\n" +
+                                       (chosen.Path() / BLOCK_JOURNAL_NAME).string())));
+    EXPECT_EQ(LoadJournal(JournalPath()).size(), 3u) << "the old journal keeps its blocks";
+
+    // Busy, the command does nothing.
+    m_presenter.OnReceiveRom();
+    m_presenter.OnCommand(ID_CHOOSE_FOLDER);
+    EXPECT_EQ(m_form.m_foldersShownAt.size(), 2u);
+}
+
+// Blocks no journal keeps are dropped with a change of folder only on the user's Yes.
+TEST(PresenterFolderTest, BlocksNoJournalKeepsGoWithTheFolderOnlyOnTheUsersWord) {
+    for (const DesktopAnswer nAnswer : {DesktopAnswer::No, DesktopAnswer::Yes}) {
+        CPresenterRig rig;
+        rig.m_doc.StoreBlock(0x0700, PatternBlock(0x0700));
+        CTempDir chosen;
+        rig.m_form.m_folderAnswers = {chosen.Path()};
+        rig.m_form.m_answers = {nAnswer};
+        rig.m_presenter.OnChooseOutputFolder();
+        ASSERT_EQ(rig.m_form.m_questions.size(), 1u);
+        EXPECT_EQ(rig.m_form.m_questions[0].strText,
+                  "受信したブロックは記録されていないので、フォルダを変えると消えるでおさる。"
+                  "変えるでおさるか？");
+        EXPECT_EQ(rig.m_form.m_questions[0].nDefault, DesktopAnswer::No);
+        EXPECT_EQ(rig.m_doc.HasBlock(0x0700), nAnswer == DesktopAnswer::No);
+        EXPECT_EQ(rig.m_doc.GetOutputDirectory(),
+                  nAnswer == DesktopAnswer::Yes ? chosen.Path() : rig.m_dir.Path());
+    }
+}
+
+// A journal removed while the run uses it is made again, and the user is told.
+TEST_F(PresenterTest, AJournalRemovedMidRunIsMadeAgainAndSaid) {
+    OpenJournal();
+    m_presenter.OnReceiveRom();
+    const std::string strFirst = m_port.TakeSent();
+    Arrive(BlockText(static_cast<RomBlockCode>(std::stoi(strFirst.substr(4, 4), nullptr, 16))));
+    ASSERT_TRUE(fs::remove(JournalPath()));
+    ServeRequests();
+    // Said when the system lets it be seen: at the next append, or at the end.
+    m_presenter.FinishJournal();
+    EXPECT_THAT(m_form.m_messages,
+                Contains(StartsWith("ブロックの記録が消されていたので、作り直したでおさる\n")));
+    EXPECT_EQ(LoadJournal(JournalPath()).size(),
+              static_cast<std::size_t>(GetFileBlockCount(RECEIVED_TYPE)));
 }
 
 // The check's progress runs over every block it checks, not over each alone.

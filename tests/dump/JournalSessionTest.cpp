@@ -98,7 +98,7 @@ TEST(JournalSessionStartTest, TheStartTellsWhatTheFolderHolds) {
              std::string strError;
              ASSERT_EQ(other.Lock(dir, strError), CFolderLock::Result::Locked);
          },
-         JournalOpening::Unusable, false, "in use"},
+         JournalOpening::FolderInUse, false, "in use"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -119,13 +119,15 @@ TEST(JournalSessionStartTest, TheStartTellsWhatTheFolderHolds) {
         if (c.nOpening == JournalOpening::Damaged) {
             session.GiveUp(); // the user's No
         }
-        if (c.nOpening == JournalOpening::NewerFormat) {
-            // Still held, so that no other run takes the folder meanwhile.
-            CFolderLock second;
-            std::string strError;
-            EXPECT_EQ(second.Lock(dir.Path(), strError), CFolderLock::Result::InUse);
-        }
+        EXPECT_EQ(session.IsFolderInUse(), c.nOpening == JournalOpening::FolderInUse);
+        // Held, journal or not, so that no other run takes the folder meanwhile.
+        CFolderLock second;
+        std::string strError;
+        EXPECT_EQ(second.Lock(dir.Path(), strError), CFolderLock::Result::InUse);
         session.Finish();
+        if (c.nOpening != JournalOpening::FolderInUse) {
+            EXPECT_EQ(second.Lock(dir.Path(), strError), CFolderLock::Result::Locked) << strError;
+        }
         EXPECT_EQ(ReadAll(dir.Path() / BLOCK_JOURNAL_NAME), before) << "the file was changed";
     }
 }

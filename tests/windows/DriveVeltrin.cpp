@@ -33,8 +33,11 @@ BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam) {
     wchar_t szCaption[256] = {};
     GetClassNameW(hWnd, szClass, 64);
     GetWindowTextW(hWnd, szCaption, 256);
+    // The main window's title names its output folder first.
+    const std::wstring strCaption = szCaption;
+    const std::wstring strSuffix = std::wstring(L" - ") + pSearch->pszCaption;
     if (IsWindowVisible(hWnd) && std::wstring(szClass) == pSearch->pszClass &&
-        std::wstring(szCaption) == pSearch->pszCaption) {
+        (strCaption == pSearch->pszCaption || strCaption.ends_with(strSuffix))) {
         pSearch->hFound = hWnd;
         return FALSE;
     }

@@ -144,8 +144,12 @@ struct CGuiRig {
 
     HWND Frame() const { return m_pApp->GetMainWnd()->GetSafeHwnd(); }
     HWND View() const { return m_pApp->GetView()->GetSafeHwnd(); }
-    // The main window once it is shown.
-    HWND WaitForFrame() { return m_driver.WaitForWindow(L"VeltrinFrame", L"Veltrin"); }
+    // The main window once it is shown, its title naming the folder it
+    // started in (m_dir) as the output folder.
+    HWND WaitForFrame() {
+        return m_driver.WaitForWindow(L"VeltrinFrame",
+                                      std::filesystem::current_path().wstring() + L" - Veltrin");
+    }
     void Close() { PostMessageW(Frame(), WM_CLOSE, 0, 0); }
 
     bool IsMenuItemEnabled(int nId) const {
@@ -192,9 +196,10 @@ struct CGuiRig {
         m_driver.WaitUntilGone(hBox);
         return strText;
     }
-    // Opens the ROM selection and receives file nFile of family nKind alone;
-    // the receive progress dialog once it shows.
-    HWND StartReceive(int nKind, int nFile) {
+    // Opens the ROM selection and receives file nFile of family nKind alone,
+    // saying Yes to receiving without the journal when bWithoutJournal; the
+    // receive progress dialog once it shows.
+    HWND StartReceive(int nKind, int nFile, bool bWithoutJournal = false) {
         CGuiDriver::Command(Frame(), ID_RECEIVE_ROM);
         HWND hDlg = m_driver.WaitForDialog(ROM_SELECT);
         if (hDlg == nullptr) {
@@ -209,6 +214,18 @@ struct CGuiRig {
         SendMessageW(hFiles, LB_SETSEL, TRUE, nFile);
         CGuiDriver::Click(hDlg, IDOK);
         m_driver.WaitUntilGone(hDlg);
+        if (bWithoutJournal) {
+            HWND hBox = m_driver.WaitForDialog(MESSAGE);
+            if (hBox == nullptr) {
+                return nullptr;
+            }
+            m_driver.Check(CGuiDriver::GetMessageText(hBox) ==
+                               L"ブロックの記録なしで受信するでおさるか？ "
+                               L"途中で止まると、受信したブロックは残らないでおさる",
+                           "asked before receiving without the journal");
+            CGuiDriver::Click(hBox, IDYES);
+            m_driver.WaitUntilGone(hBox);
+        }
         return m_driver.WaitForDialog(RECEIVE_PROGRESS);
     }
 
@@ -220,6 +237,12 @@ struct CGuiRig {
     // Started in m_dir: the blocks kept there are the application's journal.
     CInDirectory m_inDir{m_dir.Path()};
 };
+
+// The completion message of a receive into rig's folder that wrote strFiles.
+std::wstring Completion(const CGuiRig& rig, const std::wstring& strFiles) {
+    return L"ROMの読み込みが完了したでおさる\n" + rig.m_dir.Path().wstring() +
+           L" に書き出したでおさる:\n  " + strFiles;
+}
 
 // The settings dialog: port row nPort and speed row nBaud chosen, then OK.
 void ChooseSettings(CGuiDriver& driver, HWND hDlg, int nPort, int nBaud) {
@@ -457,7 +480,7 @@ TEST(GuiWin32Test, CompletedReceiveWritesTheFileAndSaysSo) {
         for (RomBlockCode code = 0x0000; code < 0x0004; ++code) {
             rig.Arrive(BlockText(code));
         }
-        d.Check(rig.TakeMessage() == L"ROMの読み込みが完了したでおさる", "completion message");
+        d.Check(rig.TakeMessage() == Completion(rig, L"N88.ROM"), "completion message");
         d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
         rig.Close();
     });
@@ -566,14 +589,17 @@ TEST(GuiWin32Test, MenuHoldsTheCommandsWithTheirMnemonics) {
             GetMenuStringW(hMenu, static_cast<UINT>(i), szText, 64, MF_BYPOSITION);
             menus.push_back(szText);
         }
-        wchar_t szItem[64] = {};
-        GetMenuStringW(hMenu, ID_RECEIVE_ROM, szItem, 64, MF_BYCOMMAND);
-        menus.push_back(szItem);
+        for (const int nId : {ID_RECEIVE_ROM, ID_CHOOSE_FOLDER}) {
+            wchar_t szItem[64] = {};
+            GetMenuStringW(hMenu, static_cast<UINT>(nId), szItem, 64, MF_BYCOMMAND);
+            menus.push_back(szItem);
+        }
+        rig.m_driver.Check(rig.IsMenuItemEnabled(ID_CHOOSE_FOLDER), "the folder command is on");
         rig.Close();
     });
     EXPECT_THAT(rig.m_driver.GetFailures(), IsEmpty());
     EXPECT_THAT(menus, ElementsAre(L"ファイル(&F)", L"送受信(&S)", L"表示(&V)", L"ヘルプ(&H)",
-                                   L"ROMの受信(&R)..."));
+                                   L"ROMの受信(&R)...", L"出力フォルダの選択(&O)..."));
 }
 
 // --lang en: the menu, the dialogs (in the system's dialog face) and the
@@ -1124,7 +1150,7 @@ TEST(GuiWin32Test, AReceiveCompletedOpensTheIdentificationAfterItsMessage) {
         if (hBox == nullptr) {
             return;
         }
-        d.Check(CGuiDriver::GetMessageText(hBox) == L"ROMの読み込みが完了したでおさる",
+        d.Check(CGuiDriver::GetMessageText(hBox) == Completion(rig, L"N88.ROM"),
                 "completion message");
         d.Check(rig.m_pApp->GetView()->GetIdentifyHwnd() == nullptr, "the message comes first");
         CGuiDriver::PressKey(GetDlgItem(hBox, IDOK), VK_RETURN);
@@ -1476,7 +1502,7 @@ TEST(GuiWin32Test, ADumpCutShortGoesOnFromTheKeptBlocks) {
         d.Check(pending == std::set<RomBlockCode>{0x0002, 0x0003}, "only the missing blocks");
         second.Arrive(BlockText(0x0002));
         second.Arrive(BlockText(0x0003));
-        d.Check(second.TakeMessage() == L"ROMの読み込みが完了したでおさる", "completion message");
+        d.Check(second.TakeMessage() == Completion(second, L"N88.ROM"), "completion message");
         strSent += second.TakeSent();
         second.Close();
     });
@@ -1511,8 +1537,7 @@ TEST(GuiWin32Test, AnotherMachinesBlocksAreRefusedUnlessTheUserStartsAfresh) {
             if (bAfresh) {
                 d.Check(WaitForSent(rig, strSent, "ROM:0700\r\n"), "asked for again");
                 rig.Arrive(BlockText(FONT_BLOCK));
-                d.Check(rig.TakeMessage() == L"ROMの読み込みが完了したでおさる",
-                        "completion message");
+                d.Check(rig.TakeMessage() == Completion(rig, L"PC88.FNT"), "completion message");
             } else {
                 d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
                 d.Check(rig.m_pApp->GetView()->GetProgressHwnd() == nullptr, "no receive");
@@ -1552,7 +1577,8 @@ TEST(GuiWin32Test, ADamagedJournalIsSaidAndLeftAloneOnNo) {
                     strQuestion.ends_with(L"\n記録を捨ててやり直すでおさるか？"),
                 "the damage is said: " + CGuiDriver::Narrow(strQuestion));
         HWND hProgress = nullptr;
-        if (rig.WaitForFrame() == nullptr || (hProgress = rig.StartReceive(0, 0)) == nullptr) {
+        if (rig.WaitForFrame() == nullptr ||
+            (hProgress = rig.StartReceive(0, 0, true)) == nullptr) {
             return;
         }
         // A block stored meanwhile does not touch it.

@@ -25,6 +25,7 @@ from e2e_dump import GUARD, fail, free_com_link, read_until  # noqa: E402
 
 M88_FILES = 9
 COMPLETE = "ROMの読み込みが完了したでおさる"
+WRITTEN_TO = " に書き出したでおさる:"  # after the folder, on the line below COMPLETE
 
 
 def drive_veltrin(drive, arguments, work):
@@ -77,8 +78,11 @@ def dump(linux_cli, target, veltrin, drive, work):
               f"{time.monotonic() - started:.1f} s")
         started = time.monotonic()
         receive, said = drive_veltrin(drive, ["receive", "0"], work)
-        if receive != 0 or said.strip() != COMPLETE:
+        said_lines = said.strip().splitlines()
+        if receive != 0 or said_lines[:1] != [COMPLETE] or len(said_lines) < 2 \
+                or not said_lines[1].endswith(WRITTEN_TO):
             fail(f"the receive failed ({receive}):\n{said}")
+        listed = sorted(line.strip() for line in said_lines[2:])
         if app.wait(timeout=GUARD) != 0:
             fail(f"veltrin.exe ended with {app.returncode}")
         print(f"veltrin.exe received the M88 family: {time.monotonic() - started:.1f} s")
@@ -93,6 +97,8 @@ def dump(linux_cli, target, veltrin, drive, work):
     images = [n for n in names if os.path.exists(os.path.join(linux_out, n))]
     if len(images) != M88_FILES:
         fail(f"veltrin.exe wrote {names}")
+    if listed != images:
+        fail(f"the completion names {listed}, not the files written {images}")
     for name in images:
         with open(os.path.join(linux_out, name), "rb") as a, \
                 open(os.path.join(windows_out, name), "rb") as b:

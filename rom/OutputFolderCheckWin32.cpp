@@ -2,7 +2,7 @@
 // FILE_ATTRIBUTE_READONLY; a folder's own read-only attribute means nothing
 // to Windows (Explorer uses it for customised folders), so whether it takes
 // new files is tried with a file that deletes itself.
-#include "cli/OutputFolder.h"
+#include "rom/OutputFolderCheck.h"
 
 #include "rom/RomFileWriter.h"
 #include "rom/Utf8Path.h"

@@ -1,4 +1,4 @@
-#include "cli/OutputFolder.h"
+#include "rom/OutputFolderCheck.h"
 
 #include "rom/RomFileWriter.h"
 
