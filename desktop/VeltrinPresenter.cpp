@@ -2,7 +2,6 @@
 
 #include "desktop/LinkReportText.h"
 #include "desktop/TransferCommands.h"
-#include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
@@ -60,19 +59,6 @@ void CVeltrinPresenter::OnCommand(int nId) {
     default:
         break;
     }
-}
-
-void CVeltrinPresenter::OnSendProgram() {
-    if (!IsCommandEnabled(ID_SEND_PROGRAM)) {
-        return;
-    }
-    const std::string_view text = GetLoaderText();
-    const int nLength = GetLoaderSendLength(text);
-    if (nLength <= 0) {
-        return;
-    }
-    m_serialPort.Send(text.data(), nLength);
-    m_form.RunSendProgress(m_serialPort, nLength);
 }
 
 void CVeltrinPresenter::OnReceiveRom() {

@@ -91,6 +91,13 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
     return box.exec() == QMessageBox::Yes ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
 
+bool CVeltrinView::AskOkCancel(const std::string& strText) {
+    QMessageBox box(QMessageBox::NoIcon, GetAppTitle(), QString::fromStdString(strText),
+                    QMessageBox::Ok | QMessageBox::Cancel, GetBoxParent());
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPorts) {
     QStringList ports;
     for (const std::string& strLabel : otherPorts) {

@@ -84,6 +84,7 @@ private:
     // by the main window while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
+    bool AskOkCancel(const std::string& strText) override;
     QWidget* GetBoxParent() const;
     // Single-shot QTimers of the view.
     void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;

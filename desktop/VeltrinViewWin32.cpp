@@ -90,6 +90,11 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
     return nAnswer == IDYES ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
 
+bool CVeltrinView::AskOkCancel(const std::string& strText) {
+    return MessageBoxW(GetBoxOwner(), ToWide(strText).c_str(),
+                       LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OKCANCEL) == IDOK;
+}
+
 HWND CVeltrinView::GetProgressHwnd() const {
     return GetProgressDlg() != nullptr ? GetProgressDlg()->GetSafeHwnd() : nullptr;
 }

@@ -140,3 +140,8 @@ inline constexpr int IDS_LINK_STALLED_IN_DATA = 274;   // %1: lines
 inline constexpr int IDS_LINK_STALLED_IN_HEADER = 275; // %1: bytes
 inline constexpr int IDS_LINK_STALLED_WAITED = 276;    // %1: what came, %2: seconds
 inline constexpr int IDS_LINK_STALLED_CAUSE = 277;
+
+// The guide around the send of the loader.
+inline constexpr int IDS_SEND_STEPS = 290; // %1: bit/s
+inline constexpr int IDS_SEND_NEXT_STEPS = 291;
+inline constexpr int IDS_SEND_FAST_LOADER = 292;

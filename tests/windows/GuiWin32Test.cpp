@@ -181,6 +181,17 @@ struct CGuiRig {
         m_driver.OnGuiThread([&] { strSent = m_pPort->TakeSent(); });
         return strSent;
     }
+    // The message box's text once it shows; nButton answers it.
+    std::wstring AnswerBox(int nButton) {
+        HWND hBox = m_driver.WaitForDialog(MESSAGE);
+        if (hBox == nullptr) {
+            return {};
+        }
+        const std::wstring strText = CGuiDriver::GetMessageText(hBox);
+        CGuiDriver::Click(hBox, nButton);
+        m_driver.WaitUntilGone(hBox);
+        return strText;
+    }
     // The message box's text once it shows; Enter dismisses it.
     std::wstring TakeMessage() {
         HWND hBox = m_driver.WaitForDialog(MESSAGE);
@@ -331,6 +342,9 @@ TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        d.Check(rig.AnswerBox(IDOK).starts_with(L"PC-8801で次のようにするでおさる:\n1. 本体の"
+                                                L"RS-232Cの速度を 9600 bit/s にする"),
+                "the steps at the machine come first");
         HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
         if (hDlg == nullptr) {
             return;
@@ -345,6 +359,26 @@ TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
                     std::string(GetLoaderText().substr(0, static_cast<std::size_t>(nLength))),
                 "the loader text went to the port");
         d.Check(!rig.m_pPort->m_bCleared, "nothing dropped");
+        d.Check(rig.AnswerBox(IDNO).starts_with(L"プログラムを送ったでおさる。"),
+                "then the next steps");
+        d.Check(rig.TakeSent().empty(), "No runs no check");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, CancelAtTheSendsStepsSendsNothing) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDCANCEL);
+        // Taken on the GUI thread, so once the command has returned.
+        d.Check(rig.TakeSent().empty(), "nothing was sent");
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
@@ -360,6 +394,7 @@ TEST(GuiWin32Test, EscOnTheSendProgressDropsTheRestOfTheQueue) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDOK);
         HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
         if (hDlg == nullptr) {
             return;
