@@ -32,6 +32,28 @@ std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCapt
     return dir;
 }
 
+// The main window takes no input while it lives, as under the Qt form's
+// modal dialogs: no command of it can close this window meanwhile.
+class CDisabledOwner {
+public:
+    explicit CDisabledOwner(HWND hDlg) : m_hOwner(GetWindow(hDlg, GW_OWNER)) {
+        if (m_hOwner != nullptr && !EnableWindow(m_hOwner, FALSE)) {
+            return; // it was enabled and is now disabled
+        }
+        m_hOwner = nullptr; // none, or disabled by someone else: left alone
+    }
+    ~CDisabledOwner() {
+        if (m_hOwner != nullptr) {
+            EnableWindow(m_hOwner, TRUE);
+        }
+    }
+    CDisabledOwner(const CDisabledOwner&) = delete;
+    CDisabledOwner& operator=(const CDisabledOwner&) = delete;
+
+private:
+    HWND m_hOwner;
+};
+
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, HWND hParent)
@@ -65,6 +87,8 @@ BOOL CIdentifyDlg::OnInitDialog() {
     GetTextMetricsW(hDC, &metrics);
     m_hReportFont = CreateResourceFont(REPORT_FACE, metrics.tmHeight);
     SelectObject(hDC, m_hReportFont);
+    TEXTMETRICW reportMetrics{};
+    GetTextMetricsW(hDC, &reportMetrics);
     m_content.Identify();
     int nWidest = 0;
     for (const std::string& strLine : m_content.GetLines()) {
@@ -77,6 +101,11 @@ BOOL CIdentifyDlg::OnInitDialog() {
     SelectObject(hDC, hOldFont);
     ReleaseDC(m_hWnd, hDC);
     SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hReportFont), TRUE);
+    // The rows as tall as the report face's cell: the list keeps the height
+    // of the font it was made with, which cuts off the underscores of
+    // "v_n88_0.rom" when the report face is taller.
+    SendMessageW(hList, LB_SETITEMHEIGHT, 0,
+                 MAKELPARAM(reportMetrics.tmHeight + reportMetrics.tmExternalLeading, 0));
     // A line wider than the list scrolls sideways.
     SendMessageW(hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(nWidest + 8), 0);
     EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_content.CanWriteMameSet());
@@ -90,6 +119,7 @@ void CIdentifyDlg::OnCommand(int nId, int nCode) {
 }
 
 void CIdentifyDlg::OnWriteMameSet() {
+    const CDisabledOwner disabledOwner(m_hWnd); // this window itself the dialogs disable
     wchar_t szButton[128] = {};
     GetWindowTextW(GetDlgItem(IDC_WRITE_MAME), szButton, 128);
     const std::filesystem::path dir =
