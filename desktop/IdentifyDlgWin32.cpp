@@ -87,8 +87,6 @@ BOOL CIdentifyDlg::OnInitDialog() {
     GetTextMetricsW(hDC, &metrics);
     m_hReportFont = CreateResourceFont(REPORT_FACE, metrics.tmHeight);
     SelectObject(hDC, m_hReportFont);
-    TEXTMETRICW reportMetrics{};
-    GetTextMetricsW(hDC, &reportMetrics);
     m_content.Identify();
     int nWidest = 0;
     for (const std::string& strLine : m_content.GetLines()) {
@@ -101,11 +99,6 @@ BOOL CIdentifyDlg::OnInitDialog() {
     SelectObject(hDC, hOldFont);
     ReleaseDC(m_hWnd, hDC);
     SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hReportFont), TRUE);
-    // The rows as tall as the report face's cell: the list keeps the height
-    // of the font it was made with, which cuts off the underscores of
-    // "v_n88_0.rom" when the report face is taller.
-    SendMessageW(hList, LB_SETITEMHEIGHT, 0,
-                 MAKELPARAM(reportMetrics.tmHeight + reportMetrics.tmExternalLeading, 0));
     // A line wider than the list scrolls sideways.
     SendMessageW(hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(nWidest + 8), 0);
     EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_content.CanWriteMameSet());

@@ -1277,40 +1277,6 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
     }
 }
 
-// The report face is taller than the dialog's: each row must hold its whole
-// cell, or the underscores of the file names are cut off.
-TEST(GuiWin32Test, TheIdentificationRowsAreAsTallAsTheirFont) {
-    CIdentifyRig rig;
-    CGuiDriver& d = rig.m_driver;
-    rig.Run([&] {
-        if (rig.WaitForFrame() == nullptr) {
-            return;
-        }
-        rig.HoldPatternBlocks();
-        HWND hDlg = rig.OpenIdentify();
-        if (hDlg == nullptr) {
-            return;
-        }
-        HWND hList = GetDlgItem(hDlg, IDC_REPORT_LIST);
-        LRESULT nItemHeight = 0;
-        TEXTMETRICW metrics{};
-        d.OnGuiThread([&] {
-            nItemHeight = SendMessageW(hList, LB_GETITEMHEIGHT, 0, 0);
-            HDC hDC = GetDC(hList);
-            HGDIOBJ hOld =
-                SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageW(hList, WM_GETFONT, 0, 0)));
-            GetTextMetricsW(hDC, &metrics);
-            SelectObject(hDC, hOld);
-            ReleaseDC(hList, hDC);
-        });
-        d.Check(nItemHeight >= metrics.tmHeight, "row " + std::to_string(nItemHeight) +
-                                                     " px, text " +
-                                                     std::to_string(metrics.tmHeight) + " px");
-        rig.Close();
-    });
-    EXPECT_THAT(d.GetFailures(), IsEmpty());
-}
-
 // While the MAME set's folder is asked for, the main window takes no input
 // (no command can close the identification under the dialog), and takes it
 // again afterwards.
