@@ -1277,6 +1277,66 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
     }
 }
 
+// The rows of the identification show the underscores of the file names:
+// the list's face draws "_" (at some sizes it draws nothing), and each row
+// is as tall as the face's cell and the underscore's ink.
+TEST(GuiWin32Test, TheIdentificationRowsShowUnderscores) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        HWND hList = GetDlgItem(hDlg, IDC_REPORT_LIST);
+        LRESULT nRowHeight = 0;
+        TEXTMETRICW metrics{};
+        int nInkBottom = -1; // the lowest row of pixels "_" inks, from the row's top
+        d.OnGuiThread([&] {
+            nRowHeight = SendMessageW(hList, LB_GETITEMHEIGHT, 0, 0);
+            HDC hDC = CreateCompatibleDC(nullptr);
+            constexpr int nSide = 64;
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(info.bmiHeader);
+            info.bmiHeader.biWidth = nSide;
+            info.bmiHeader.biHeight = -nSide;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            void* pBits = nullptr;
+            HBITMAP hBitmap = CreateDIBSection(hDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+            HGDIOBJ hOldBitmap = SelectObject(hDC, hBitmap);
+            HGDIOBJ hOldFont =
+                SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+            GetTextMetricsW(hDC, &metrics);
+            const RECT all{0, 0, nSide, nSide};
+            FillRect(hDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            TextOutW(hDC, 0, 0, L"_", 1);
+            GdiFlush();
+            const auto* pPixels = static_cast<const std::uint32_t*>(pBits);
+            for (int i = 0; i < nSide * nSide; ++i) {
+                if ((pPixels[i] & 0xFFFFFFU) != 0xFFFFFFU) {
+                    nInkBottom = i / nSide;
+                }
+            }
+            SelectObject(hDC, hOldFont);
+            SelectObject(hDC, hOldBitmap);
+            DeleteObject(hBitmap);
+            DeleteDC(hDC);
+        });
+        d.Check(nInkBottom >= 0, "the list's face draws no underscore");
+        d.Check(nRowHeight >= metrics.tmHeight && nRowHeight > nInkBottom,
+                "row " + std::to_string(nRowHeight) + " px, cell " +
+                    std::to_string(metrics.tmHeight) + " px, underscore down to " +
+                    std::to_string(nInkBottom));
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
 // While the MAME set's folder is asked for, the main window takes no input
 // (no command can close the identification under the dialog), and takes it
 // again afterwards.
