@@ -1,6 +1,7 @@
 #include "app/VeltrinApp.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
 #include "desktop/StartOptions.h"
 #include "desktop/VeltrinView.h"
@@ -16,10 +17,7 @@
 #include "transfer/LineTrace.h"
 #include "transfer/TracingSerialPort.h"
 
-#include "VeltrinVersion.h"
-
 #include <QAction>
-#include <QCommandLineParser>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -38,8 +36,7 @@ constexpr int EXIT_USAGE = 2;
 } // namespace
 
 CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Veltrin"));
-    setApplicationVersion(QStringLiteral(VELTRIN_VERSION_TEXT));
+    SetAppIdentity();
     connect(this, &QCoreApplication::aboutToQuit, this, &CVeltrinApp::ExitInstance);
 }
 
@@ -61,44 +58,8 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     ExitInstance();                            // whatever an earlier start-up made
     InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Copies the ROMs of a PC-8801 over a serial line into emulator image "
-                       "files in the current directory (or the documents folder)."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption deviceOption(
-        QStringLiteral("device"),
-        QStringLiteral("Open the serial device PATH at start instead of asking."),
-        QStringLiteral("PATH"));
-    parser.addOption(deviceOption);
-    const QCommandLineOption simulateOption(
-        QStringLiteral("simulate"),
-        QStringLiteral("Run a virtual PC-8801 in the program and offer its line after the serial "
-                       "ports."));
-    parser.addOption(simulateOption);
-    const QCommandLineOption documentsOption(
-        QStringLiteral("documents"),
-        QStringLiteral("Write the images and keep the blocks in the user's documents folder "
-                       "instead of the current directory."));
-    parser.addOption(documentsOption);
-    const QCommandLineOption traceOption(
-        QStringLiteral("trace"),
-        QStringLiteral("Write every byte of the line, both ways, with times into FILE (- for "
-                       "standard output)."),
-        QStringLiteral("FILE"));
-    parser.addOption(traceOption);
-    const QCommandLineOption knownOption(
-        QStringLiteral("known"),
-        QStringLiteral("Add the known dumps listed in FILE to the built-in table the received "
-                       "ROMs are identified with (may be given more than once)."),
-        QStringLiteral("FILE"));
-    parser.addOption(knownOption);
-    const QCommandLineOption langOption(
-        QStringLiteral("lang"),
-        QStringLiteral("Use LANG, ja (Japanese) or en (English), instead of the user's language."),
-        QStringLiteral("LANG"));
-    parser.addOption(langOption);
+    CAppCommandLine commandLine;
+    QCommandLineParser& parser = commandLine.m_parser;
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString strError = parser.positionalArguments().isEmpty()
                                      ? parser.errorText()
@@ -109,18 +70,18 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         m_nExitCode = EXIT_USAGE;
         return false;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(commandLine.m_helpOption)) {
         parser.showHelp(); // exits
     }
-    if (parser.isSet(versionOption)) {
+    if (parser.isSet(commandLine.m_versionOption)) {
         parser.showVersion(); // exits
     }
-    if (parser.isSet(langOption)) {
+    if (parser.isSet(commandLine.m_langOption)) {
         const std::optional<UiLanguage> language =
-            ParseLanguageOption(parser.value(langOption).toStdString());
+            ParseLanguageOption(parser.value(commandLine.m_langOption).toStdString());
         if (!language) {
             std::fprintf(stderr, "veltrin: --lang: '%s' is neither ja nor en\n",
-                         qPrintable(parser.value(langOption)));
+                         qPrintable(parser.value(commandLine.m_langOption)));
             m_nExitCode = EXIT_USAGE;
             return false;
         }
@@ -129,13 +90,13 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     InstallQtTranslation(GetResLanguage());
 
     CStartOptions options;
-    options.strDevice = parser.value(deviceOption).toStdString();
-    options.strTraceFile = parser.value(traceOption).toStdString();
-    for (const QString& strFile : parser.values(knownOption)) {
+    options.strDevice = parser.value(commandLine.m_deviceOption).toStdString();
+    options.strTraceFile = parser.value(commandLine.m_traceOption).toStdString();
+    for (const QString& strFile : parser.values(commandLine.m_knownOption)) {
         options.knownFiles.push_back(strFile.toStdString());
     }
-    options.bSimulate = parser.isSet(simulateOption);
-    options.bDocuments = parser.isSet(documentsOption);
+    options.bSimulate = parser.isSet(commandLine.m_simulateOption);
+    options.bDocuments = parser.isSet(commandLine.m_documentsOption);
     CKnownRomTable knownRoms;
     std::string strError;
     if (!LoadStartKnownRoms(options, knownRoms, strError)) {

@@ -38,6 +38,8 @@ public:
     virtual void ShowMessageBox(const std::string& strText, MessageTone nTone) = 0;
     // A modal Yes/No question, owned as ShowMessageBox's; Enter gives nDefault.
     virtual DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) = 0;
+    // A modal box with OK and Cancel, owned as ShowMessageBox's; true on OK.
+    virtual bool AskOkCancel(const std::string& strText) = 0;
 
     // The communication settings dialog with otherPorts after "COM1" ...
     // "COM4", fresh each time; nothing when the user cancels.
@@ -48,8 +50,9 @@ public:
     ChooseFolder(const std::filesystem::path& current) = 0;
     // The ROM selection dialog: the types chosen on OK, else nothing.
     virtual std::optional<std::vector<RomFileType>> RunRomSelect() = 0;
-    // The modal progress of nTotalBytes queued on port.
-    virtual void RunSendProgress(CSerialPort& port, int nTotalBytes) = 0;
+    // The modal progress of nTotalBytes queued on port: true once all went
+    // out, false when the user cancelled.
+    virtual bool RunSendProgress(CSerialPort& port, int nTotalBytes) = 0;
 
     // The modeless progress of a receive or a check; its cancel is posted to
     // the form, which then calls CVeltrinPresenter::OnCancelRequested.

@@ -55,11 +55,11 @@ private:
         }
         return dlg.m_selectedTypes;
     }
-    void RunSendProgress(CSerialPort& port, int nTotalBytes) override {
+    bool RunSendProgress(CSerialPort& port, int nTotalBytes) override {
         TSendProgressDlg dlg(Form().GetDialogOwner());
         dlg.m_pPort = &port;
         dlg.m_nTotalBytes = nTotalBytes;
-        dlg.DoModal();
+        return dlg.DoModal() == IDOK;
     }
 
     void OpenReceiveProgress() override {

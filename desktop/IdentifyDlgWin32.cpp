@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -30,6 +31,84 @@ std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCapt
         CoUninitialize();
     }
     return dir;
+}
+
+// The main window takes no input while it lives, as under the Qt form's
+// modal dialogs: no command of it can close this window meanwhile.
+class CDisabledOwner {
+public:
+    explicit CDisabledOwner(HWND hDlg) : m_hOwner(GetWindow(hDlg, GW_OWNER)) {
+        if (m_hOwner != nullptr && !EnableWindow(m_hOwner, FALSE)) {
+            return; // it was enabled and is now disabled
+        }
+        m_hOwner = nullptr; // none, or disabled by someone else: left alone
+    }
+    ~CDisabledOwner() {
+        if (m_hOwner != nullptr) {
+            EnableWindow(m_hOwner, TRUE);
+        }
+    }
+    CDisabledOwner(const CDisabledOwner&) = delete;
+    CDisabledOwner& operator=(const CDisabledOwner&) = delete;
+
+private:
+    HWND m_hOwner;
+};
+
+// Whether text in the font selected into hDC shows an underscore: at some
+// sizes a face's underscore falls on a row the rasteriser drops, and
+// "v_n88_0.rom" would read "v n88 0.rom".
+bool DrawsUnderscore(HDC hDC) {
+    constexpr int nSide = 64;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = nSide;
+    info.bmiHeader.biHeight = -nSide; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC hMemDC = CreateCompatibleDC(hDC);
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hMemDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    if (hMemDC == nullptr || hBitmap == nullptr) {
+        DeleteDC(hMemDC);
+        return true; // nothing to look with: take the face as it is
+    }
+    HGDIOBJ hOldBitmap = SelectObject(hMemDC, hBitmap);
+    HGDIOBJ hOldFont = SelectObject(hMemDC, GetCurrentObject(hDC, OBJ_FONT));
+    const RECT all{0, 0, nSide, nSide};
+    FillRect(hMemDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(hMemDC, RGB(0, 0, 0));
+    TextOutW(hMemDC, 0, 0, L"_", 1);
+    GdiFlush();
+    const auto* pPixels = static_cast<const std::uint32_t*>(pBits);
+    const bool bInked = std::any_of(pPixels, pPixels + nSide * nSide, [](std::uint32_t nPixel) {
+        return (nPixel & 0xFFFFFFU) != 0xFFFFFFU;
+    });
+    SelectObject(hMemDC, hOldFont);
+    SelectObject(hMemDC, hOldBitmap);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemDC);
+    return bInked;
+}
+
+// The report face at the dialog's cell height, or the next size up (by a
+// few pixels at most) that draws an underscore, selected into hDC.
+HFONT CreateReportFont(HDC hDC, int nCellHeight) {
+    constexpr int nMaxGrowth = 4;
+    HFONT hFont = nullptr;
+    for (int nHeight = nCellHeight; nHeight <= nCellHeight + nMaxGrowth; ++nHeight) {
+        HFONT hNext = CreateResourceFont(REPORT_FACE, nHeight);
+        SelectObject(hDC, hNext);
+        if (hFont != nullptr) {
+            DeleteObject(hFont); // no longer selected
+        }
+        hFont = hNext;
+        if (DrawsUnderscore(hDC)) {
+            break;
+        }
+    }
+    return hFont;
 }
 
 } // namespace
@@ -63,8 +142,9 @@ BOOL CIdentifyDlg::OnInitDialog() {
         SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     GetTextMetricsW(hDC, &metrics);
-    m_hReportFont = CreateResourceFont(REPORT_FACE, metrics.tmHeight);
-    SelectObject(hDC, m_hReportFont);
+    m_hReportFont = CreateReportFont(hDC, metrics.tmHeight);
+    TEXTMETRICW reportMetrics{};
+    GetTextMetricsW(hDC, &reportMetrics);
     m_content.Identify();
     int nWidest = 0;
     for (const std::string& strLine : m_content.GetLines()) {
@@ -77,6 +157,9 @@ BOOL CIdentifyDlg::OnInitDialog() {
     SelectObject(hDC, hOldFont);
     ReleaseDC(m_hWnd, hDC);
     SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(m_hReportFont), TRUE);
+    // The rows as tall as the report face's cell, which may be taller than
+    // the dialog font's the list was made with.
+    SendMessageW(hList, LB_SETITEMHEIGHT, 0, MAKELPARAM(reportMetrics.tmHeight, 0));
     // A line wider than the list scrolls sideways.
     SendMessageW(hList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(nWidest + 8), 0);
     EnableWindow(GetDlgItem(IDC_WRITE_MAME), m_content.CanWriteMameSet());
@@ -90,6 +173,7 @@ void CIdentifyDlg::OnCommand(int nId, int nCode) {
 }
 
 void CIdentifyDlg::OnWriteMameSet() {
+    const CDisabledOwner disabledOwner(m_hWnd); // this window itself the dialogs disable
     wchar_t szButton[128] = {};
     GetWindowTextW(GetDlgItem(IDC_WRITE_MAME), szButton, 128);
     const std::filesystem::path dir =

@@ -67,19 +67,6 @@ void CVeltrinPresenter::OnCommand(int nId) {
     }
 }
 
-void CVeltrinPresenter::OnSendProgram() {
-    if (!IsCommandEnabled(ID_SEND_PROGRAM)) {
-        return;
-    }
-    const std::string_view text = GetLoaderText();
-    const int nLength = GetLoaderSendLength(text);
-    if (nLength <= 0) {
-        return;
-    }
-    m_serialPort.Send(text.data(), nLength);
-    m_form.RunSendProgress(m_serialPort, nLength);
-}
-
 void CVeltrinPresenter::OnReceiveRom() {
     if (!IsCommandEnabled(ID_RECEIVE_ROM) || IsOutputFolderHeldElsewhere()) {
         return;

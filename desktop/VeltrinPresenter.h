@@ -8,6 +8,7 @@
 // which alone it reaches the screen.
 
 #include "desktop/DesktopForm.h"
+#include "desktop/LoaderChoice.h"
 #include "desktop/SilenceWatch.h"
 #include "dump/LineExchange.h"
 #include "dump/LinkCheck.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CViewJournal;
@@ -53,6 +55,8 @@ public:
     // Runs command nId (the four above); each checks IsCommandEnabled
     // first: a key or a queued trigger may reach it after the line was taken.
     void OnCommand(int nId);
+    // The steps at the machine, OK to send the loader, then the next steps
+    // and the offer of the link check.
     void OnSendProgram();
     void OnReceiveRom();
     // The link check on the open line with a window to cancel it, then its verdict.
@@ -106,6 +110,10 @@ public:
         m_linkCheckSettings = std::move(settings);
     }
 
+    // The loader texts the send offers, the standard one first; when there
+    // are two, the user chooses. GetLoaderChoices() by default.
+    void SetLoaderTexts(std::vector<std::string_view> texts) { m_loaderTexts = std::move(texts); }
+
     // The table of known dumps the identification reads; the built-in one by
     // default. An identification window open on the old table is closed.
     void SetKnownRoms(CKnownRomTable table);
@@ -156,6 +164,8 @@ private:
     // The output folder may take the chosen images: else it is said, and false.
     bool CheckReceiveFolder(const std::vector<RomFileType>& fileTypes);
 
+    // The text to send: the standard one, or the user's choice between two.
+    std::string_view ChooseLoaderText();
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
     // The window goes and the verdict shows.
@@ -186,4 +196,5 @@ private:
     CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
     std::vector<RomFileType> m_receiveTypes; // the running receive's, written at its end
     std::unique_ptr<CViewJournal> m_pJournal;
+    std::vector<std::string_view> m_loaderTexts = GetLoaderChoices();
 };

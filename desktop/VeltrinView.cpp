@@ -113,6 +113,13 @@ void CVeltrinView::ShowTitle(const std::string& strTitle) {
     window()->setWindowTitle(QString::fromStdString(strTitle));
 }
 
+bool CVeltrinView::AskOkCancel(const std::string& strText) {
+    QMessageBox box(QMessageBox::NoIcon, GetAppTitle(), QString::fromStdString(strText),
+                    QMessageBox::Ok | QMessageBox::Cancel, GetBoxParent());
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPorts) {
     QStringList ports;
     for (const std::string& strLabel : otherPorts) {

@@ -85,6 +85,7 @@ private:
     // by the main window while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
+    bool AskOkCancel(const std::string& strText) override;
     QWidget* GetBoxParent() const;
     // QFileDialog's folder dialog over the main window; the main window's title.
     std::optional<std::filesystem::path>

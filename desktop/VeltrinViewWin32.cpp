@@ -103,6 +103,11 @@ void CVeltrinView::ShowTitle(const std::string& strTitle) {
     SetWindowTextW(GetFrameHwnd(), ToWide(strTitle).c_str());
 }
 
+bool CVeltrinView::AskOkCancel(const std::string& strText) {
+    return MessageBoxW(GetBoxOwner(), ToWide(strText).c_str(),
+                       LoadResStringW(AFX_IDS_APP_TITLE).c_str(), MB_OKCANCEL) == IDOK;
+}
+
 HWND CVeltrinView::GetProgressHwnd() const {
     return GetProgressDlg() != nullptr ? GetProgressDlg()->GetSafeHwnd() : nullptr;
 }

@@ -74,6 +74,7 @@ private:
     // by the frame while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
+    bool AskOkCancel(const std::string& strText) override;
     HWND GetBoxOwner() const;
     // The shell's folder dialog owned by the frame; the frame's title.
     std::optional<std::filesystem::path>

@@ -156,3 +156,8 @@ inline constexpr int IDS_BLOCKS_KEPT_IN_JOURNAL = 330; // %1: the journal
 inline constexpr int IDS_BLOCKS_KEPT_IN_MEMORY = 331;
 inline constexpr int IDS_MAME_NOT_WRITTEN = 332; // %1: the set and model, %2: the folder
 inline constexpr int IDS_MAME_WRITTEN_BEFORE = 333;
+
+// The guide around the send of the loader.
+inline constexpr int IDS_SEND_STEPS = 290; // %1: bit/s
+inline constexpr int IDS_SEND_NEXT_STEPS = 291;
+inline constexpr int IDS_SEND_FAST_LOADER = 292;

@@ -208,6 +208,37 @@ constexpr CResStringEntry s_strings[] = {
      "ローダーが止まったでおさる。PC-8801の画面を見るでおさる。",
      "The PC-8801 stopped sending: an XOFF holds it, ESC or STOP was pressed there, or the loader "
      "stopped. Look at the PC-8801's screen."},
+    {IDS_SEND_STEPS,
+     "PC-8801で次のようにするでおさる:\n"
+     "1. 本体のRS-232Cの速度を %1 bit/s にする。この回線を開いた速度と同じでなければ"
+     "ならないでおさる(初代とmkIIは9600まで、SR以降は19200まで。後の機種はPCキーを押しながら"
+     "電源を入れて出る設定画面で、前の機種は本体のスイッチで決めるでおさる)\n"
+     "2. LOAD \"COM:N71XN\" と打ってリターンキーを押す\n"
+     "3. それからOKを押すとプログラムを送るでおさる\n"
+     "詳しいことは本体のマニュアルが正しいでおさる",
+     "At the PC-8801:\n"
+     "1. Set the machine's RS-232C speed to %1 bit/s: it must be the speed this line was opened "
+     "at. (The first models and the mkII reach 9600, the SR and later 19200. Later models set it "
+     "on the screen shown when the PC key is held at switch-on, earlier ones with switches on the "
+     "machine.)\n"
+     "2. Type LOAD \"COM:N71XN\" and press RETURN.\n"
+     "3. Then press OK here to send the program.\n"
+     "The machine's manual is the authority on its settings."},
+    {IDS_SEND_NEXT_STEPS,
+     "プログラムを送ったでおさる。\n"
+     "うまく読み込めると、ビープ音と \"Direct statement in file\" で終わるでおさる。これが正常な"
+     "終わりで、LIST で行が見えるでおさる。\n"
+     "RUN と打つと \"Initializing...\" が出て、ビープ音が3回鳴り、\"Waiting...\" になるでおさる。"
+     "\n\"Waiting...\" が出たら、回線のチェックをするでおさるか？",
+     "The program has been sent.\n"
+     "A good load ends with a beep and \"Direct statement in file\": that is the normal end, and "
+     "LIST shows the lines.\n"
+     "Type RUN: the machine shows \"Initializing...\", beeps three times and shows "
+     "\"Waiting...\".\n"
+     "Once it shows \"Waiting...\", check the line now?"},
+    {IDS_SEND_FAST_LOADER,
+     "速いローダーを送るでおさるか？\nいいえなら、いつものローダーを送るでおさる(確かな既定)",
+     "Send the fast loader?\nNo sends the standard loader, the safe default."},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",
      "Send the loader program to the PC-8801\nSend program"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信",

@@ -133,8 +133,18 @@ int main(int argc, char** argv) {
     pFrame->resize(720, 520);
     Shoot(QStringLiteral("3-main-window"), {pFrame});
 
-    WhenModal<CSendProgressDlg>(
-        [](CSendProgressDlg& dlg) { Shoot(QStringLiteral("4-program-send"), {&dlg}); });
+    // The send's guide: its steps, the send, what comes after it (No: the
+    // check comes later in the tour).
+    WhenModal<QMessageBox>([](QMessageBox& steps) {
+        Shoot(QStringLiteral("4-send-steps"), {&steps});
+        steps.button(QMessageBox::Ok)->click();
+        WhenModal<CSendProgressDlg>(
+            [](CSendProgressDlg& dlg) { Shoot(QStringLiteral("4-program-send"), {&dlg}); });
+        WhenModal<QMessageBox>([](QMessageBox& next) {
+            Shoot(QStringLiteral("4-send-next-steps"), {&next});
+            next.button(QMessageBox::No)->click();
+        });
+    });
     pFrame->GetCommand(ID_SEND_PROGRAM)->trigger(); // returns once the text has gone out
     const bool bLoaderWaits = app.GetVirtualTarget()->WaitForStatus(
         [](const CVirtualTargetStatus& status) {

@@ -147,12 +147,24 @@ int main(int argc, char** argv) {
 
             port.m_nQueued = 100;
             CGuiDriver::Command(hFrame, ID_SEND_PROGRAM);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("4-send-steps", {hBox});
+            CGuiDriver::Click(hBox, IDOK);
+            d.WaitUntilGone(hBox);
             if ((hDlg = d.WaitForDialog(GetCaption(IDD_SEND_PROGRESS))) == nullptr) {
                 return;
             }
             Shoot("4-program-send", {hDlg});
             port.m_nQueued = 0;
             d.WaitUntilGone(hDlg);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("4-send-next-steps", {hBox});
+            CGuiDriver::Click(hBox, IDNO); // the check comes later in the tour
+            d.WaitUntilGone(hBox);
 
             CGuiDriver::Command(hFrame, ID_RECEIVE_ROM);
             if ((hDlg = d.WaitForDialog(GetCaption(IDD_ROM_SELECT))) == nullptr) {

@@ -60,6 +60,8 @@ private slots:
             },
             PATIENCE);
         QVERIFY2(bLoaderWaits, target.GetStatus().strScreen.c_str());
+        QCOMPARE(messages.m_texts.size(), 2); // the send's steps and what comes next
+        messages.m_texts.clear();
 
         WhenModal<CRomSelectDlg>([](CRomSelectDlg& dlg) {
             dlg.GetDlgItem<QListWidget>(IDC_KIND_LIST)->setCurrentRow(1); // "P88SR"

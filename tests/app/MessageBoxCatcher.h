@@ -1,11 +1,12 @@
 #pragma once
-// Answers every message box with OK as soon as it is shown, and keeps its
-// text, so that a test sees the messages without a modal loop stopping it.
+// Answers every message box with OK (a question with its default) as soon as it is shown, and keeps
+// its text, so that a test sees the messages without a modal loop stopping it.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,7 +22,11 @@ public:
         if (pBox != nullptr && pEvent->type() == QEvent::Show) {
             m_texts.append(pBox->text());
             m_titles.append(pBox->windowTitle());
-            QTimer::singleShot(0, pBox, [pBox] { pBox->button(QMessageBox::Ok)->click(); });
+            // OK where there is one, else the default answer (a question's).
+            QTimer::singleShot(0, pBox, [pBox] {
+                QAbstractButton* pOk = pBox->button(QMessageBox::Ok);
+                (pOk != nullptr ? pOk : pBox->defaultButton())->click();
+            });
         }
         return false;
     }

@@ -344,15 +344,32 @@ private slots:
     void SendProgramQueuesTheLoaderTextUpToItsEnd() {
         CViewRig rig;
         CCommands commands(rig.m_view);
-        commands.m_send.trigger(); // the scripted port sends at once: the dialog ends itself
+        CMessageBoxCatcher messages; // OK to the steps, the default No to the check
+        commands.m_send.trigger();   // the scripted port sends at once: the dialog ends itself
         const std::string strSent = rig.m_port.TakeSent();
         const std::string_view text = GetLoaderText();
         QCOMPARE(strSent,
                  std::string(text.substr(0, static_cast<std::size_t>(GetLoaderSendLength(text)))));
         QVERIFY(strSent.ends_with("\r\nBEEP\r\n"));
+        QCOMPARE(messages.m_texts.size(), 2);
+        QVERIFY(
+            messages.m_texts[0].startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")));
+        QVERIFY(messages.m_texts[1].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
+        QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
 
         commands.m_send.trigger(); // a second command sends the whole text again
         QCOMPARE(rig.m_port.TakeSent(), strSent);
+    }
+
+    void CancelAtTheSendsStepsSendsNothing() {
+        CViewRig rig;
+        CCommands commands(rig.m_view);
+        WhenModal<QMessageBox>([](QMessageBox& box) {
+            QCOMPARE(box.standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+            box.button(QMessageBox::Cancel)->click();
+        });
+        commands.m_send.trigger();
+        QCOMPARE(rig.m_port.TakeSent(), std::string());
     }
 };
 

@@ -61,6 +61,13 @@ public:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override {
         auto* pBox = qobject_cast<QMessageBox*>(pObject);
         if (pBox != nullptr && pEvent->type() == QEvent::Show) {
+            // The send's guide, around the loader these tests send: OK to
+            // send, No to the check after it; apart from the journal's boxes.
+            if (pBox->text().startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")) ||
+                pBox->text().startsWith(QString::fromUtf8("プログラムを送ったでおさる"))) {
+                QTimer::singleShot(0, pBox, [pBox] { pBox->defaultButton()->click(); });
+                return false;
+            }
             const bool bQuestion = pBox->button(QMessageBox::Yes) != nullptr;
             (bQuestion ? m_questions : m_texts).append(pBox->text());
             const QMessageBox::StandardButton nButton = bQuestion ? m_nAnswer : QMessageBox::Ok;

@@ -7,6 +7,7 @@
 #include "desktop/VeltrinPresenter.h"
 #include "desktop/ViewJournal.h"
 #include "dump/KnownRomFiles.h"
+#include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "rom/BlockJournal.h"
 #include "rom/FolderLock.h"
@@ -37,6 +38,23 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr const char* SEND_STEPS_TEXT =
+    "PC-8801で次のようにするでおさる:\n"
+    "1. 本体のRS-232Cの速度を 9600 bit/s にする。この回線を開いた速度と同じでなければならないでおさ"
+    "る(初代とmkIIは9600まで、SR以降は19200まで。後の機種はPCキーを押しながら電源を入れて出る設定"
+    "画面で、前の機種は本体のスイッチで決めるでおさる)\n"
+    "2. LOAD \"COM:N71XN\" と打ってリターンキーを押す\n"
+    "3. それからOKを押すとプログラムを送るでおさる\n"
+    "詳しいことは本体のマニュアルが正しいでおさる";
+constexpr const char* SEND_NEXT_TEXT =
+    "プログラムを送ったでおさる。\n"
+    "うまく読み込めると、ビープ音と \"Direct statement in file\" で終わるでおさる。これが正常な終わ"
+    "りで、LIST で行が見えるでおさる。\n"
+    "RUN と打つと \"Initializing...\" が出て、ビープ音が3回鳴り、\"Waiting...\" になるでおさる。\n"
+    "\"Waiting...\" が出たら、回線のチェックをするでおさるか？";
+constexpr const char* FAST_LOADER_TEXT =
+    "速いローダーを送るでおさるか？\nいいえなら、いつものローダーを送るでおさる(確かな既定)";
 
 constexpr const char* HELD_PREFIX = "前回の受信の 3 ブロックが残っているでおさる\n";
 constexpr const char* DAMAGED_PREFIX = "ブロックの記録が壊れているでおさる\n";
@@ -148,8 +166,13 @@ public:
         ++m_nRomSelects;
         return m_romChoice;
     }
-    void RunSendProgress(CSerialPort&, int nTotalBytes) override {
+    bool AskOkCancel(const std::string& strText) override {
+        m_okCancelTexts.push_back(strText);
+        return m_bOkAnswer;
+    }
+    bool RunSendProgress(CSerialPort&, int nTotalBytes) override {
         m_sendProgress.push_back(nTotalBytes);
+        return m_bSendCompletes;
     }
     void OpenReceiveProgress() override {
         EXPECT_FALSE(m_bProgressOpen) << "one progress window at a time";
@@ -182,12 +205,15 @@ public:
     std::deque<DesktopAnswer> m_answers;
     std::deque<std::optional<CCommChoice>> m_settingsAnswers;
     std::deque<std::optional<fs::path>> m_folderAnswers;
+    bool m_bOkAnswer = true;
+    bool m_bSendCompletes = true; // false: the user cancelled the send
     std::optional<std::vector<RomFileType>> m_romChoice = std::vector<RomFileType>{RECEIVED_TYPE};
 
     // What was shown.
     std::vector<std::string> m_messages;
     int m_nWarnings = 0;
     std::vector<CQuestion> m_questions;
+    std::vector<std::string> m_okCancelTexts;
     std::vector<std::vector<std::string>> m_settingsShown;
     int m_nRomSelects = 0;
     std::vector<int> m_sendProgress;
@@ -966,6 +992,88 @@ TEST(PresenterStartTest, TheDevicesAfterTheFourComPortsAreAllTheOthers) {
         devices.push_back(choice.strDevice);
     }
     EXPECT_THAT(devices, ElementsAre(GetComPortPath(5), "/dev/ttyUSB0"));
+}
+
+// The send as a guide: the steps at the machine first, nothing sent unless
+// OK; after a whole send, the next steps and the check only on Yes.
+TEST_F(PresenterTest, TheSendGuideSendsOnlyOnOkAndOffersTheCheckAfterAWholeSend) {
+    const std::string strLoader(
+        GetLoaderText().substr(0, static_cast<std::size_t>(GetLoaderSendLength(GetLoaderText()))));
+    const struct {
+        const char* pszName;
+        bool bOk;
+        bool bSendCompletes;
+        std::vector<DesktopAnswer> answers;
+        std::string strSent;
+        bool bNextStepsAsked;
+        bool bCheckRuns;
+    } cases[] = {
+        {"Cancel at the steps", false, true, {}, "", false, false},
+        {"the send cancelled", true, false, {}, strLoader, false, false},
+        {"sent, no check", true, true, {DesktopAnswer::No}, strLoader, true, false},
+        {"sent, the check at once", true, true, {DesktopAnswer::Yes}, strLoader, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPresenterRig rig;
+        rig.m_form.m_bOkAnswer = c.bOk;
+        rig.m_form.m_bSendCompletes = c.bSendCompletes;
+        rig.m_form.m_answers.assign(c.answers.begin(), c.answers.end());
+
+        rig.m_presenter.OnSendProgram();
+        EXPECT_THAT(rig.m_form.m_okCancelTexts, ElementsAre(SEND_STEPS_TEXT));
+        const std::string strSent = rig.m_port.TakeSent();
+        EXPECT_EQ(strSent.substr(0, c.strSent.size()), c.strSent);
+        if (!c.bCheckRuns) {
+            EXPECT_EQ(strSent.size(), c.strSent.size()) << "nothing more was sent";
+        }
+        EXPECT_EQ(rig.m_form.m_sendProgress.size(), c.bOk ? 1U : 0U);
+        ASSERT_EQ(rig.m_form.m_questions.size(), c.bNextStepsAsked ? 1U : 0U);
+        if (c.bNextStepsAsked) {
+            EXPECT_EQ(rig.m_form.m_questions[0].strText, SEND_NEXT_TEXT);
+            EXPECT_EQ(rig.m_form.m_questions[0].nDefault, DesktopAnswer::No);
+        }
+        EXPECT_EQ(rig.m_form.m_bLinkCheckOpen, c.bCheckRuns);
+        EXPECT_EQ(rig.m_presenter.GetLinkCheck() != nullptr, c.bCheckRuns);
+        if (c.bCheckRuns) {
+            EXPECT_NE(strSent.find("ROM:", strLoader.size()), std::string::npos)
+                << "the check's request follows the loader";
+        }
+    }
+}
+
+// The speed the steps name is the one the port was opened at.
+TEST(PresenterSendTest, TheStepsNameTheSpeedTheLineWasOpenedAt) {
+    CVeltrinDoc doc;
+    CScriptedSerialPort port;
+    port.ScriptOpens({true});
+    CFakeForm form;
+    form.m_settingsAnswers.push_back(CCommChoice{0, 4});
+    form.m_bOkAnswer = false;
+    CVeltrinPresenter presenter(doc, port, form);
+    ASSERT_TRUE(presenter.OpenPortAtStart());
+    ASSERT_EQ(presenter.GetLineBitRate(), 19200);
+
+    presenter.OnSendProgram();
+    ASSERT_EQ(form.m_okCancelTexts.size(), 1U);
+    EXPECT_THAT(form.m_okCancelTexts[0], HasSubstr("本体のRS-232Cの速度を 19200 bit/s にする"));
+}
+
+// With a second loader text the user chooses; the standard one is the default.
+TEST_F(PresenterTest, WithASecondLoaderTheUserChoosesAndNoKeepsTheStandardOne) {
+    const std::string strStandard = "10 REM STANDARD\r\nBEEP\r\n";
+    const std::string strFast = "10 REM FAST\r\nBEEP\r\n";
+    m_presenter.SetLoaderTexts({strStandard, strFast});
+    for (const auto& [nAnswer, strExpected] :
+         {std::pair{DesktopAnswer::No, strStandard}, std::pair{DesktopAnswer::Yes, strFast}}) {
+        m_form.m_questions.clear();
+        m_form.m_answers = {nAnswer, DesktopAnswer::No};
+        m_presenter.OnSendProgram();
+        EXPECT_EQ(m_port.TakeSent(), strExpected);
+        ASSERT_EQ(m_form.m_questions.size(), 2U);
+        EXPECT_EQ(m_form.m_questions[0].strText, FAST_LOADER_TEXT);
+        EXPECT_EQ(m_form.m_questions[0].nDefault, DesktopAnswer::No);
+    }
 }
 
 // The rows of every --known file reach the identification, beside the built-in ones.

@@ -114,13 +114,13 @@ int main(int argc, char** argv) {
     HWND hFrame = WaitFor(L"VeltrinFrame", L"Veltrin", "veltrin.exe's main window did not show");
     const std::string strCommand = argv[1];
     if (strCommand == "send") {
-        // Sent, not posted: the command returns once its modal progress has
-        // closed, however short the send was.
-        DWORD_PTR nResult = 0;
-        if (SendMessageTimeoutW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0, SMTO_NORMAL,
-                                static_cast<UINT>(std::chrono::milliseconds(PATIENCE).count()),
-                                &nResult) == 0) {
-            FailShowingWindows("the send did not end");
+        // Through the send's guide: OK to its steps, then No to the check
+        // it offers once the text has gone out.
+        PostMessageW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0);
+        for (const int nButton : {IDOK, IDNO}) {
+            HWND hBox = WaitFor(L"#32770", L"Veltrin", "the send's guide did not show");
+            PostMessageW(GetDlgItem(hBox, nButton), BM_CLICK, 0, 0);
+            WaitGone(hBox, "the send's guide did not close");
         }
         return 0;
     }

@@ -185,6 +185,17 @@ struct CGuiRig {
         m_driver.OnGuiThread([&] { strSent = m_pPort->TakeSent(); });
         return strSent;
     }
+    // The message box's text once it shows; nButton answers it.
+    std::wstring AnswerBox(int nButton) {
+        HWND hBox = m_driver.WaitForDialog(MESSAGE);
+        if (hBox == nullptr) {
+            return {};
+        }
+        const std::wstring strText = CGuiDriver::GetMessageText(hBox);
+        CGuiDriver::Click(hBox, nButton);
+        m_driver.WaitUntilGone(hBox);
+        return strText;
+    }
     // The message box's text once it shows; Enter dismisses it.
     std::wstring TakeMessage() {
         HWND hBox = m_driver.WaitForDialog(MESSAGE);
@@ -354,6 +365,9 @@ TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        d.Check(rig.AnswerBox(IDOK).starts_with(L"PC-8801で次のようにするでおさる:\n1. 本体の"
+                                                L"RS-232Cの速度を 9600 bit/s にする"),
+                "the steps at the machine come first");
         HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
         if (hDlg == nullptr) {
             return;
@@ -368,6 +382,26 @@ TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
                     std::string(GetLoaderText().substr(0, static_cast<std::size_t>(nLength))),
                 "the loader text went to the port");
         d.Check(!rig.m_pPort->m_bCleared, "nothing dropped");
+        d.Check(rig.AnswerBox(IDNO).starts_with(L"プログラムを送ったでおさる。"),
+                "then the next steps");
+        d.Check(rig.TakeSent().empty(), "No runs no check");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+TEST(GuiWin32Test, CancelAtTheSendsStepsSendsNothing) {
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDCANCEL);
+        // Taken on the GUI thread, so once the command has returned.
+        d.Check(rig.TakeSent().empty(), "nothing was sent");
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
@@ -383,6 +417,7 @@ TEST(GuiWin32Test, EscOnTheSendProgressDropsTheRestOfTheQueue) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDOK);
         HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
         if (hDlg == nullptr) {
             return;
@@ -1266,6 +1301,101 @@ TEST(GuiWin32Test, TheMameSetIsWrittenIntoTheChosenFolder) {
         EXPECT_EQ(ReadWholeFile(file), ByteVector(expected.begin(), expected.end()))
             << file.string();
     }
+}
+
+// The rows of the identification show the underscores of the file names:
+// the list's face draws "_" (at some sizes it draws nothing), and each row
+// is as tall as the face's cell and the underscore's ink.
+TEST(GuiWin32Test, TheIdentificationRowsShowUnderscores) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        HWND hList = GetDlgItem(hDlg, IDC_REPORT_LIST);
+        LRESULT nRowHeight = 0;
+        TEXTMETRICW metrics{};
+        int nInkBottom = -1; // the lowest row of pixels "_" inks, from the row's top
+        d.OnGuiThread([&] {
+            nRowHeight = SendMessageW(hList, LB_GETITEMHEIGHT, 0, 0);
+            HDC hDC = CreateCompatibleDC(nullptr);
+            constexpr int nSide = 64;
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(info.bmiHeader);
+            info.bmiHeader.biWidth = nSide;
+            info.bmiHeader.biHeight = -nSide;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            void* pBits = nullptr;
+            HBITMAP hBitmap = CreateDIBSection(hDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+            HGDIOBJ hOldBitmap = SelectObject(hDC, hBitmap);
+            HGDIOBJ hOldFont =
+                SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+            GetTextMetricsW(hDC, &metrics);
+            const RECT all{0, 0, nSide, nSide};
+            FillRect(hDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            TextOutW(hDC, 0, 0, L"_", 1);
+            GdiFlush();
+            const auto* pPixels = static_cast<const std::uint32_t*>(pBits);
+            for (int i = 0; i < nSide * nSide; ++i) {
+                if ((pPixels[i] & 0xFFFFFFU) != 0xFFFFFFU) {
+                    nInkBottom = i / nSide;
+                }
+            }
+            SelectObject(hDC, hOldFont);
+            SelectObject(hDC, hOldBitmap);
+            DeleteObject(hBitmap);
+            DeleteDC(hDC);
+        });
+        d.Check(nInkBottom >= 0, "the list's face draws no underscore");
+        d.Check(nRowHeight >= metrics.tmHeight && nRowHeight > nInkBottom,
+                "row " + std::to_string(nRowHeight) + " px, cell " +
+                    std::to_string(metrics.tmHeight) + " px, underscore down to " +
+                    std::to_string(nInkBottom));
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
+// While the MAME set's folder is asked for, the main window takes no input
+// (no command can close the identification under the dialog), and takes it
+// again afterwards.
+TEST(GuiWin32Test, TheMameFolderDialogIsModalToTheMainWindow) {
+    CIdentifyRig rig;
+    CGuiDriver& d = rig.m_driver;
+    std::atomic<int> nFrameEnabledWhileAsked = -1;
+    rig.Run([&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        rig.HoldPatternBlocks();
+        HWND hDlg = rig.OpenIdentify();
+        if (hDlg == nullptr) {
+            return;
+        }
+        HWND hFrame = rig.Frame();
+        d.OnGuiThread([&] {
+            rig.m_pApp->GetView()->GetIdentifyDlg()->m_fnAskFolder =
+                [hFrame, &nFrameEnabledWhileAsked](HWND, const std::wstring&) {
+                    nFrameEnabledWhileAsked = IsWindowEnabled(hFrame) ? 1 : 0;
+                    return std::filesystem::path(); // declined
+                };
+        });
+        CGuiDriver::Click(hDlg, IDC_WRITE_MAME);
+        d.Check(CGuiDriver::WaitUntil([&] { return nFrameEnabledWhileAsked != -1; }),
+                "a folder asked for");
+        d.Check(nFrameEnabledWhileAsked == 0, "the main window is disabled under the dialog");
+        d.Check(CGuiDriver::WaitUntil([&] { return IsWindowEnabled(hFrame) != FALSE; }),
+                "and enabled again after it");
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
 }
 
 // The shell's own folder dialog, not a stand-in: asked with the button's

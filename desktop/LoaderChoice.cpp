@@ -1,0 +1,7 @@
+#include "desktop/LoaderChoice.h"
+
+#include "loader/LoaderProgram.h"
+
+std::vector<std::string_view> GetLoaderChoices() {
+    return {GetLoaderText()};
+}
