@@ -237,8 +237,13 @@ constexpr CResStringEntry s_strings[] = {
      "\"Waiting...\".\n"
      "Once it shows \"Waiting...\", check the line now?"},
     {IDS_SEND_FAST_LOADER,
-     "速いローダーを送るでおさるか？\nいいえなら、いつものローダーを送るでおさる(確かな既定)",
-     "Send the fast loader?\nNo sends the standard loader, the safe default."},
+     "速いローダーを送るでおさるか？\n"
+     "速いローダーは詰めた長い行を行ごとにCRCで確かめて送るので、いつもの0.6倍ほどの時間で済む"
+     "でおさる。\n"
+     "いいえなら、いつものローダーを送るでおさる(確かな既定)",
+     "Send the fast loader?\n"
+     "The fast loader sends denser lines, each checked by a CRC, in about 0.6 times the time.\n"
+     "No sends the standard loader, the safe default."},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",
      "Send the loader program to the PC-8801\nSend program"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信",

@@ -50,6 +50,7 @@ private slots:
         CSerialPort port;
         CVeltrinView view(doc, port);
         CMessageBoxCatcher messages;
+        messages.m_nLoaderAnswer = QMessageBox::No;
         view.SetStartDevice(target.GetLinePath());
         QVERIFY(view.OnInitialUpdate());
 
@@ -60,7 +61,8 @@ private slots:
             },
             PATIENCE);
         QVERIFY2(bLoaderWaits, target.GetStatus().strScreen.c_str());
-        QCOMPARE(messages.m_texts.size(), 2); // the send's steps and what comes next
+        // The choice of loader (the standard one), the send's steps and what comes next.
+        QCOMPARE(messages.m_texts.size(), 3);
         messages.m_texts.clear();
 
         WhenModal<CRomSelectDlg>([](CRomSelectDlg& dlg) {
