@@ -238,8 +238,7 @@ constexpr CResStringEntry s_strings[] = {
      "Once it shows \"Waiting...\", check the line now?"},
     {IDS_SEND_FAST_LOADER,
      "速いローダーを送るでおさるか？\n"
-     "速いローダーは詰めた長い行を行ごとにCRCで確かめて送るので、いつもの0.6倍ほどの時間で済む"
-     "でおさる。\n"
+     "速いローダーは詰めた行を行ごとにCRCで確かめて送り、時間は0.6倍ほどでおさる。\n"
      "いいえなら、いつものローダーを送るでおさる(確かな既定)",
      "Send the fast loader?\n"
      "The fast loader sends denser lines, each checked by a CRC, in about 0.6 times the time.\n"

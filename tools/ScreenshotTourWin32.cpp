@@ -150,6 +150,12 @@ int main(int argc, char** argv) {
             if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
                 return;
             }
+            Shoot("4-send-loader-choice", {hBox});
+            CGuiDriver::Click(hBox, IDNO); // the standard loader
+            d.WaitUntilGone(hBox);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
             Shoot("4-send-steps", {hBox});
             CGuiDriver::Click(hBox, IDOK);
             d.WaitUntilGone(hBox);

@@ -55,8 +55,7 @@ constexpr const char* SEND_NEXT_TEXT =
     "\"Waiting...\" が出たら、回線のチェックをするでおさるか？";
 constexpr const char* FAST_LOADER_TEXT =
     "速いローダーを送るでおさるか？\n"
-    "速いローダーは詰めた長い行を行ごとにCRCで確かめて送るので、いつもの0.6倍ほどの時間で済むでおさ"
-    "る。\n"
+    "速いローダーは詰めた行を行ごとにCRCで確かめて送り、時間は0.6倍ほどでおさる。\n"
     "いいえなら、いつものローダーを送るでおさる(確かな既定)";
 
 constexpr const char* HELD_PREFIX = "前回の受信の 3 ブロックが残っているでおさる\n";
