@@ -8,6 +8,7 @@
 // which alone it reaches the screen.
 
 #include "desktop/DesktopForm.h"
+#include "desktop/ReceiveDiagnosis.h"
 #include "desktop/SilenceWatch.h"
 #include "dump/LineExchange.h"
 #include "dump/LinkCheck.h"
@@ -102,7 +103,7 @@ public:
     // when it is over.
     void SetActivityText(std::string strText);
     // The status bar's text at rest: the running work, else the no-answer
-    // hint, else empty for the idle text.
+    // hint, else the loader the last receive found, else empty for the idle text.
     std::string GetStatusText() const;
 
     // What the form was posted or what its timers said, dispatched here.
@@ -125,6 +126,10 @@ protected:
     void Beep() override;
     // A completed receive is identified once its message has been shown.
     void OnTransferEnded(TransferEnd nEnd) override;
+    // The loader probe and the watch on each request's answer.
+    bool RequestNextBlock() override;
+    void OnLoaderFound(LoaderKind nKind) override;
+    void OnBytesReceived(const ByteVector& bytes) override;
 
 private:
     // After each event of the running exchange: its timer set again, or its end.
@@ -136,6 +141,14 @@ private:
     void OnSilenceTimer();
     void ArmSilenceTimer();
     void StopSilenceTimer();
+    // The wait for the fast loader runs exactly while the first request of a
+    // receive is unanswered (the probe is on by default; tests turn it off).
+    void ArmLoaderProbe();
+    void StopLoaderProbe();
+    void OnLoaderProbeTimer();
+    // The controller's message in the application's language; a failed
+    // receive's fixed first line is followed by what came in answer.
+    std::string AddFailureCause(const std::string& strMessage) const;
 
     CVeltrinDoc& m_doc;
     CSerialPort& m_serialPort;
@@ -155,4 +168,7 @@ private:
     std::optional<std::chrono::milliseconds> m_silenceTimerWait; // while the timer runs
     std::string m_strActivity;
     CKnownRomTable m_knownRoms = LoadBuiltInKnownRoms();
+    bool m_bLoaderProbeTimer = false; // the probe's timer runs
+    std::string m_strLoaderFound;     // what the probe found, said until the next receive
+    CReceiveAnswerWatch m_answerWatch;
 };

@@ -140,3 +140,14 @@ inline constexpr int IDS_LINK_STALLED_IN_DATA = 274;   // %1: lines
 inline constexpr int IDS_LINK_STALLED_IN_HEADER = 275; // %1: bytes
 inline constexpr int IDS_LINK_STALLED_WAITED = 276;    // %1: what came, %2: seconds
 inline constexpr int IDS_LINK_STALLED_CAUSE = 277;
+// Which loader a receive found running; %1: the wait in ms
+inline constexpr int IDS_LOADER_FAST = 340;
+inline constexpr int IDS_LOADER_STANDARD = 341;
+// The line a failed receive's message adds: what came in answer to its request
+inline constexpr int IDS_ANSWER_NOTHING = 342;
+inline constexpr int IDS_ANSWER_SPEED_DIFFERS = 343; // %1: bit/s
+inline constexpr int IDS_ANSWER_DATA_BITS = 344;
+inline constexpr int IDS_ANSWER_ECHOED = 345;
+inline constexpr int IDS_ANSWER_STALLED = 346;
+inline constexpr int IDS_ANSWER_BLOCK_DAMAGED = 347;
+inline constexpr int IDS_ANSWER_LOWER_SPEED = 348; // %1: bit/s, %2: the safe bit/s

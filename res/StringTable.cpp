@@ -178,6 +178,29 @@ constexpr CResStringEntry s_strings[] = {
      "ローダーが止まったでおさる。PC-8801の画面を見るでおさる。",
      "The PC-8801 stopped sending: an XOFF holds it, ESC or STOP was pressed there, or the loader "
      "stopped. Look at the PC-8801's screen."},
+    {IDS_LOADER_FAST, "高速ローダーが応答したでおさる", "The fast loader answers."},
+    {IDS_LOADER_STANDARD, "高速の要求に%1 ms応答なし。標準ローダーで受信するでおさる",
+     "No answer to a fast request within %1 ms: the standard loader runs."},
+    {IDS_ANSWER_NOTHING, "PC-8801から何も届かなかったでおさる", "Nothing came from the PC-8801."},
+    {IDS_ANSWER_SPEED_DIFFERS,
+     "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる(このPCは%1 "
+     "bit/s)",
+     "What came is not the loader's lines: the speeds or the data bits probably differ (this PC "
+     "is set to %1 bit/s)."},
+    {IDS_ANSWER_DATA_BITS,
+     "届いたのは8ビット目のついた文字でおさる。"
+     "データビットが違うようでおさる(7ビットにするでおさる)",
+     "What came has an 8th bit added: the data bits probably differ (both sides need 7)."},
+    {IDS_ANSWER_ECHOED,
+     "届いたのはこちらの要求そのものでおさる。"
+     "折り返しプラグか、こだまを返す機器がつながっているでおさる",
+     "What came is our own request echoed: a loopback plug or a device that echoes is connected."},
+    {IDS_ANSWER_STALLED, "ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる",
+     "The loader's lines stopped part-way: look at the PC-8801's screen."},
+    {IDS_ANSWER_BLOCK_DAMAGED, "ブロックは最後まで届いたが、途中で化けたでおさる",
+     "The whole block came, but damaged on the line."},
+    {IDS_ANSWER_LOWER_SPEED, "%1 bit/sでは化けるでおさる。両方を%2 bit/sにするでおさる",
+     "At %1 bit/s the data comes damaged: set both sides to %2 bit/s."},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",
      "Send the loader program to the PC-8801\nSend program"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信",

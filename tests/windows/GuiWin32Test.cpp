@@ -136,6 +136,8 @@ struct CGuiRig {
                 m_bStarted = m_pApp->InitInstance(arguments);
                 if (m_bStarted) {
                     m_pApp->GetView()->GetDocument().SetOutputDirectory(m_dir.Path());
+                    // The scripts answer "ROM:" requests, as the standard loader does.
+                    m_pApp->GetView()->SetLoaderProbe(false);
                     m_pApp->Run();
                 }
             },
