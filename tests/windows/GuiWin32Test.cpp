@@ -1055,9 +1055,10 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
             return std::wstring(szText);
         };
         const std::wstring strIdle = LoadResStringW(AFX_IDS_IDLEMESSAGE);
-        // Written out: an empty or changed hint must fail here.
+        // Written out: an empty or changed hint must fail here. The header
+        // came, then silence: the hint names the stall.
         const std::wstring strHint =
-            L"応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる";
+            L"ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる";
 
         d.OnGuiThread([&] { pView->SetClock([&now] { return now; }); });
         d.Check(!timerWait(), "no timer before a receive");
