@@ -1055,9 +1055,12 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
             return std::wstring(szText);
         };
         const std::wstring strIdle = LoadResStringW(AFX_IDS_IDLEMESSAGE);
-        // Written out: an empty or changed hint must fail here. The header
-        // came, then silence: the hint names the stall.
-        const std::wstring strHint =
+        // Written out: an empty or changed hint must fail here. What came is
+        // named: the header alone is the request's own text, as an echo would
+        // be; data lines after it, then silence, are a stall.
+        const std::wstring strHint = L"届いたのはこちらの要求そのものでおさる。"
+                                     L"折り返しプラグか、こだまを返す機器がつながっているでおさる";
+        const std::wstring strStallHint =
             L"ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる";
 
         d.OnGuiThread([&] { pView->SetClock([&now] { return now; }); });
@@ -1095,7 +1098,7 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
 
         passes(NO_ANSWER_DELAY);
         fireTimer();
-        d.Check(statusText() == strHint, "the hint again");
+        d.Check(statusText() == strStallHint, "the hint again");
         CGuiDriver::PressKey(GetDlgItem(hProgress, IDCANCEL), VK_ESCAPE);
         d.WaitUntilGone(hProgress);
         d.Check(statusText() == strIdle, "the receive's end takes the hint away");
