@@ -2,7 +2,8 @@
 // The desktop application's view, free of any toolkit: it opens the port at
 // start, decides which commands run and runs them, routes the port's
 // notifications (to the check that has the line, else to the receive),
-// watches a receive's silence, keeps the status text, and decides when the
+// watches a receive's silence, finds out which loader answers, says what
+// came when a receive fails, keeps the status text, and decides when the
 // progress, link check and identification windows open and close. Both
 // forms' CVeltrinView derive from it and implement CDesktopForm, through
 // which alone it reaches the screen.
@@ -142,7 +143,7 @@ private:
     void ArmSilenceTimer();
     void StopSilenceTimer();
     // The wait for the fast loader runs exactly while the first request of a
-    // receive is unanswered (the probe is on by default; tests turn it off).
+    // receive is unanswered (the probe is on by default).
     void ArmLoaderProbe();
     void StopLoaderProbe();
     void OnLoaderProbeTimer();
