@@ -25,8 +25,9 @@ enum class MessageTone { Plain, Warning };
 // The timers a form runs for the presenter; each fires once, and the form
 // then calls CVeltrinPresenter::OnTimer.
 enum class DesktopTimer {
-    Exchange, // the wake time of the check that has the line
-    Silence,  // the next look at a receive's silence
+    Exchange,    // the wake time of the check that has the line
+    Silence,     // the next look at a receive's silence
+    LoaderProbe, // the end of the wait for the fast loader's answer to a receive's first request
 };
 
 class CDesktopForm {

@@ -13,6 +13,7 @@
 
 CVeltrinPresenter::CVeltrinPresenter(CVeltrinDoc& doc, CSerialPort& serialPort, CDesktopForm& form)
     : CTransferController(doc, serialPort), m_doc(doc), m_serialPort(serialPort), m_form(form) {
+    SetLoaderProbe(true);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             m_form.ShowMessageBox(PathToUtf8(file) + "\n" + LocalizeCoreMessage(strCause),
@@ -74,6 +75,10 @@ void CVeltrinPresenter::OnReceiveRom() {
     const std::optional<std::vector<RomFileType>> fileTypes = m_form.RunRomSelect();
     if (!fileTypes || !CheckReceiveFolder(*fileTypes)) {
         return;
+    }
+    ForgetLoader(); // the user may have started the other loader since the last receive
+    if (!std::exchange(m_strLoaderFound, {}).empty()) {
+        m_form.ShowStatus(GetStatusText());
     }
     if (m_fnReceiveGate && !m_fnReceiveGate(*fileTypes)) {
         return;
@@ -194,6 +199,9 @@ void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
         m_silenceTimerWait.reset(); // it fired; OnSilenceTimer starts it again if due
         OnSilenceTimer();
         break;
+    case DesktopTimer::LoaderProbe:
+        OnLoaderProbeTimer();
+        break;
     }
 }
 
@@ -212,6 +220,7 @@ void CVeltrinPresenter::ShowProgress(int nTotalBytes) {
     m_form.UpdateCommands();
     m_silenceWatch.Start(m_clock());
     ArmSilenceTimer();
+    ArmLoaderProbe();
 }
 
 void CVeltrinPresenter::SetProgress(int nBytes, int) {
@@ -222,13 +231,14 @@ void CVeltrinPresenter::HideProgress() {
     m_form.CloseReceiveProgress();
     m_form.UpdateCommands();
     StopSilenceTimer();
+    StopLoaderProbe();
     if (m_silenceWatch.Stop()) {
         m_form.ShowStatus(GetStatusText());
     }
 }
 
 void CVeltrinPresenter::ShowMessage(const std::string& strText) {
-    m_form.ShowMessageBox(LocalizeCoreMessage(strText), MessageTone::Plain);
+    m_form.ShowMessageBox(AddFailureCause(strText), MessageTone::Plain);
 }
 
 void CVeltrinPresenter::Invalidate() {
@@ -249,9 +259,9 @@ std::string CVeltrinPresenter::GetStatusText() const {
         return m_strActivity;
     }
     if (m_silenceWatch.IsHintShown()) {
-        return LoadResString(IDS_NO_ANSWER);
+        return FormatSilenceText(m_answerWatch.Diagnose(), m_nLineBitRate);
     }
-    return {};
+    return m_strLoaderFound;
 }
 
 void CVeltrinPresenter::OnSilenceTimer() {

@@ -2,13 +2,15 @@
 // The desktop application's view, free of any toolkit: it opens the port at
 // start, decides which commands run and runs them, routes the port's
 // notifications (to the check that has the line, else to the receive),
-// watches a receive's silence, keeps the status text, and decides when the
+// watches a receive's silence, finds out which loader answers, says what
+// came when a receive fails, keeps the status text, and decides when the
 // progress, link check and identification windows open and close. Both
 // forms' CVeltrinView derive from it and implement CDesktopForm, through
 // which alone it reaches the screen.
 
 #include "desktop/DesktopForm.h"
 #include "desktop/LoaderChoice.h"
+#include "desktop/ReceiveDiagnosis.h"
 #include "desktop/SilenceWatch.h"
 #include "dump/LineExchange.h"
 #include "dump/LinkCheck.h"
@@ -131,7 +133,7 @@ public:
     // when it is over.
     void SetActivityText(std::string strText);
     // The status bar's text at rest: the running work, else the no-answer
-    // hint, else empty for the idle text.
+    // hint, else the loader the last receive found, else empty for the idle text.
     std::string GetStatusText() const;
 
     // What the form was posted or what its timers said, dispatched here.
@@ -157,6 +159,10 @@ protected:
     void Beep() override;
     // A completed receive is identified once its message has been shown.
     void OnTransferEnded(TransferEnd nEnd) override;
+    // The loader probe and the watch on each request's answer.
+    bool RequestNextBlock() override;
+    void OnLoaderFound(LoaderKind nKind) override;
+    void OnBytesReceived(const ByteVector& bytes) override;
 
 private:
     // Another run holds the output folder: said, with the offer of another.
@@ -175,6 +181,14 @@ private:
     void OnSilenceTimer();
     void ArmSilenceTimer();
     void StopSilenceTimer();
+    // The wait for the fast loader runs exactly while the first request of a
+    // receive is unanswered (the probe is on by default).
+    void ArmLoaderProbe();
+    void StopLoaderProbe();
+    void OnLoaderProbeTimer();
+    // The controller's message in the application's language; a failed
+    // receive's fixed first line is followed by what came in answer.
+    std::string AddFailureCause(const std::string& strMessage) const;
 
     CVeltrinDoc& m_doc;
     CSerialPort& m_serialPort;
@@ -197,4 +211,7 @@ private:
     std::vector<RomFileType> m_receiveTypes; // the running receive's, written at its end
     std::unique_ptr<CViewJournal> m_pJournal;
     std::vector<std::string_view> m_loaderTexts = GetLoaderChoices();
+    bool m_bLoaderProbeTimer = false; // the probe's timer runs
+    std::string m_strLoaderFound;     // what the probe found, said until the next receive
+    CReceiveAnswerWatch m_answerWatch;
 };

@@ -40,6 +40,9 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
     connect(&m_exchangeTimer, &QTimer::timeout, this, [this] { OnTimer(DesktopTimer::Exchange); });
     m_silenceTimer.setSingleShot(true);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] { OnTimer(DesktopTimer::Silence); });
+    m_loaderProbeTimer.setSingleShot(true);
+    connect(&m_loaderProbeTimer, &QTimer::timeout, this,
+            [this] { OnTimer(DesktopTimer::LoaderProbe); });
 }
 
 CVeltrinView::~CVeltrinView() {
@@ -129,7 +132,15 @@ QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPor
 }
 
 QTimer& CVeltrinView::GetTimer(DesktopTimer nTimer) {
-    return nTimer == DesktopTimer::Exchange ? m_exchangeTimer : m_silenceTimer;
+    switch (nTimer) {
+    case DesktopTimer::Exchange:
+        return m_exchangeTimer;
+    case DesktopTimer::Silence:
+        return m_silenceTimer;
+    case DesktopTimer::LoaderProbe:
+        break;
+    }
+    return m_loaderProbeTimer;
 }
 
 void CVeltrinView::StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) {

@@ -114,5 +114,6 @@ private:
     std::vector<std::pair<int, QAction*>> m_commands; // not owned
     QTimer m_exchangeTimer;
     QTimer m_silenceTimer;
+    QTimer m_loaderProbeTimer;
     QString m_strStatus; // the status shown at rest; empty: the idle text
 };

@@ -161,3 +161,15 @@ inline constexpr int IDS_MAME_WRITTEN_BEFORE = 333;
 inline constexpr int IDS_SEND_STEPS = 290; // %1: bit/s
 inline constexpr int IDS_SEND_NEXT_STEPS = 291;
 inline constexpr int IDS_SEND_FAST_LOADER = 292;
+
+// Which loader a receive found running; %1: the wait in ms
+inline constexpr int IDS_LOADER_FAST = 340;
+inline constexpr int IDS_LOADER_STANDARD = 341;
+// The line a failed receive's message adds: what came in answer to its request
+inline constexpr int IDS_ANSWER_NOTHING = 342;
+inline constexpr int IDS_ANSWER_SPEED_DIFFERS = 343; // %1: bit/s
+inline constexpr int IDS_ANSWER_DATA_BITS = 344;
+inline constexpr int IDS_ANSWER_ECHOED = 345;
+inline constexpr int IDS_ANSWER_STALLED = 346;
+inline constexpr int IDS_ANSWER_BLOCK_DAMAGED = 347;
+inline constexpr int IDS_ANSWER_LOWER_SPEED = 348; // %1: bit/s, %2: the safe bit/s

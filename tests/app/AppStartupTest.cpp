@@ -309,7 +309,8 @@ private slots:
 
         constexpr RomBlockCode FONT_BLOCK = 0x0700;
         pView->ReceiveRom({10}); // "PC88.FNT": one block
-        const std::string strRequest = HeaderLine(FONT_BLOCK);
+        // The fast request goes unanswered, as the standard loader leaves it.
+        const std::string strRequest = "FAST:0700\r\n" + HeaderLine(FONT_BLOCK);
         std::string strReceived;
         QVERIFY(QTest::qWaitFor([&] {
             strReceived += ReadMaster(pty);

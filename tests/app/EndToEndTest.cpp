@@ -1,9 +1,11 @@
 // The desktop application against the virtual PC-8801 over a pseudo-terminal:
-// the view opens the line, sends the loader, and receives the "P88SR" files.
+// the view opens the line, sends the loader, and receives the "P88SR" files;
+// with the fast loader taken in instead, the view finds that out by itself.
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "desktop/VeltrinView.h"
+#include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
@@ -35,7 +37,17 @@ ByteVector ReadFile(const std::filesystem::path& path) {
 class CEndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    void DumpsThePc88FilesFromTheVirtualPc8801_data() {
+        QTest::addColumn<bool>("bFastLoader");
+        QTest::addColumn<QString>("strLoaderFound");
+        QTest::newRow("standard loader")
+            << false
+            << QStringLiteral(u"高速の要求に1500 ms応答なし。標準ローダーで受信するでおさる");
+        QTest::newRow("fast loader") << true << QStringLiteral(u"高速ローダーが応答したでおさる");
+    }
     void DumpsThePc88FilesFromTheVirtualPc8801() {
+        QFETCH(bool, bFastLoader);
+        QFETCH(QString, strLoaderFound);
         CVirtualTarget target;
         CVirtualTargetOptions options;
         options.line.bSevenBits = true;
@@ -53,7 +65,14 @@ private slots:
         view.SetStartDevice(target.GetLinePath());
         QVERIFY(view.OnInitialUpdate());
 
-        view.OnSendProgram(); // returns once the text has gone out
+        if (bFastLoader) {
+            // The desktop's send offers the standard loader only: the fast
+            // one goes out as the command-line program sends it.
+            const std::string_view text = GetFastLoaderText();
+            port.Send(text.data(), GetLoaderSendLength(text));
+        } else {
+            view.OnSendProgram(); // returns once the text has gone out
+        }
         const bool bLoaderWaits = target.WaitForStatus(
             [](const CVirtualTargetStatus& status) {
                 return status.strScreen.find("Waiting...") != std::string::npos;
@@ -74,6 +93,7 @@ private slots:
         QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる\n" +
                                                 QString::fromStdString(dir.Path().string()) +
                                                 " に書き出したでおさる:\n  PC88.ROM\n  PC88.FNT"}));
+        QCOMPARE(QString::fromStdString(view.GetStatusText()), strLoaderFound);
 
         for (RomFileType type : {9u, 10u}) {
             const std::filesystem::path file = dir.Path() / GetRomFileName(type);

@@ -8,7 +8,11 @@
 #include "tests/support/TempDir.h"
 
 struct CViewRig {
-    CViewRig() { m_doc.SetOutputDirectory(m_dir.Path()); }
+    // Every request is "ROM:", as the scripted answers expect.
+    CViewRig() {
+        m_doc.SetOutputDirectory(m_dir.Path());
+        m_view.SetLoaderProbe(false);
+    }
 
     CTempDir m_dir;
     CVeltrinDoc m_doc;

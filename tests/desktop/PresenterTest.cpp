@@ -15,6 +15,7 @@
 #include "rom/VeltrinDoc.h"
 #include "serial/SerialSystem.h"
 #include "serial/StartPort.h"
+#include "tests/support/FastLineReference.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -237,6 +238,8 @@ struct CPresenterRig {
     CPresenterRig() {
         m_doc.SetOutputDirectory(m_dir.Path());
         m_presenter.SetClock([this] { return m_now; });
+        // Every request is "ROM:" as the standard loader's; the probe's own tests turn it on.
+        m_presenter.SetLoaderProbe(false);
         m_port.ScriptOpens({true});
         m_presenter.SetStartDevice("/dev/ttyTEST");
         EXPECT_TRUE(m_presenter.OpenPortAtStart());
@@ -1120,3 +1123,181 @@ TEST_F(PresenterTest, SavingFailuresAreSaidWithTheFileAndTheCause) {
 }
 
 } // namespace
+
+// Which loader runs, found out by the first request of each receive command.
+namespace {
+
+constexpr const char* FAST_FOUND_TEXT = "高速ローダーが応答したでおさる";
+constexpr const char* STANDARD_FOUND_TEXT =
+    "高速の要求に1500 ms応答なし。標準ローダーで受信するでおさる";
+
+class PresenterProbeTest : public PresenterTest {
+protected:
+    PresenterProbeTest() { m_presenter.SetLoaderProbe(true); }
+
+    // The wait for the fast answer runs out: time passes, the form's timer fires.
+    void RunOutProbe() {
+        ASSERT_EQ(m_form.m_timers.at(DesktopTimer::LoaderProbe), 1500ms);
+        m_now += 1500ms;
+        m_form.m_timers.erase(DesktopTimer::LoaderProbe);
+        m_presenter.OnTimer(DesktopTimer::LoaderProbe);
+    }
+    void ArriveFastBlock(RomBlockCode nCode) {
+        Arrive(fastref::BlockText(nCode, PatternBlock(nCode)));
+    }
+};
+
+} // namespace
+
+TEST_F(PresenterProbeTest, AFastAnswerIsTakenAndSaid) {
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0000\r\n");
+    EXPECT_TRUE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    ArriveFastBlock(0x0000);
+    EXPECT_TRUE(m_doc.HasBlock(0x0000));
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+// Silence: after the wait the standard loader is said once, and every later
+// request of the receive is "ROM:" with no second wait.
+TEST_F(PresenterProbeTest, SilenceMeansTheStandardLoaderSaidOnceAfterTheWait) {
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0000\r\n");
+    m_now += 1000ms;
+    m_presenter.OnTimer(DesktopTimer::Silence); // another timer before the wait is over
+    EXPECT_EQ(m_port.TakeSent(), "");
+    RunOutProbe();
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+    EXPECT_EQ(m_form.m_strStatus, STANDARD_FOUND_TEXT);
+    m_presenter.OnTimer(DesktopTimer::LoaderProbe); // a late one asks nothing again
+    EXPECT_EQ(m_port.TakeSent(), "");
+    Arrive(BlockText(0x0000));
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0001\r\n");
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    EXPECT_EQ(m_form.m_strStatus, STANDARD_FOUND_TEXT);
+
+    // The next receive command finds out again: the user may have started
+    // the fast loader meanwhile.
+    m_presenter.OnCancelRequested();
+    m_port.TakeSent();
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, "");
+    ArriveFastBlock(0x0001);
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+TEST_F(PresenterProbeTest, ACancelDuringTheWaitStopsItAndAsksNothingMore) {
+    m_presenter.OnReceiveRom();
+    m_port.TakeSent();
+    m_presenter.OnCancelRequested();
+    EXPECT_EQ(m_port.TakeSent(), "ABORT\r\n");
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    m_presenter.OnTimer(DesktopTimer::LoaderProbe); // already queued by the form
+    EXPECT_EQ(m_port.TakeSent(), "");
+    EXPECT_EQ(m_form.m_strStatus, "");
+}
+
+// The fast loader answered after the wait: its block is taken, and the run goes on fast.
+TEST_F(PresenterProbeTest, ALateFastAnswerIsTakenAndSaid) {
+    m_presenter.OnReceiveRom();
+    m_port.TakeSent();
+    RunOutProbe();
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+    ArriveFastBlock(0x0000);
+    EXPECT_TRUE(m_doc.HasBlock(0x0000));
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+// A failed receive's message: its fixed first line, then what came in answer
+// to the request, with the advice to lower the speed for damage above 9600.
+TEST(PresenterFailureTest, TheFailureSaysWhatCameInAnswer) {
+    constexpr const char* BAD_DATA = "エラー：データが不正でおさる\n";
+    constexpr const char* BAD_SUM = "エラー：チェックサムが不正でおさる\n";
+    constexpr const char* SPEEDS =
+        "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる(このPCは";
+    constexpr const char* LOWER = "\n19200 bit/sでは化けるでおさる。両方を9600 bit/sにするでおさる";
+    const ByteVector block = PatternBlock(0x0000);
+    const std::string strBadSum = HeaderLine(0x0000) + DataLines(block) +
+                                  HexByte(static_cast<std::uint8_t>(CheckSumOf(block) + 1)) +
+                                  "\r\n";
+    const struct {
+        const char* pszName;
+        int nBaudRow; // of the settings dialog: 3 is 9600, 4 is 19200
+        bool bProbe;
+        std::string strAnswer;
+        std::string strMessage;
+    } cases[] = {
+        {"noise", 3, false, "\x93\xA1\xFF\x0F\r\n", BAD_DATA + std::string(SPEEDS) + "9600 bit/s)"},
+        {"noise at 19200", 4, false, "\x93\xA1\xFF\x0F\r\n",
+         BAD_DATA + std::string(SPEEDS) + "19200 bit/s)" + LOWER},
+        {"an 8th bit", 3, false, "\xD2\xCF\xCD\xBA\xB0\xB0\xB0\xB0\r\n",
+         BAD_DATA + std::string("届いたのは8ビット目のついた文字でおさる。"
+                                "データビットが違うようでおさる(7ビットにするでおさる)")},
+        {"a damaged line after the header", 3, false, HeaderLine(0x0000) + "12G4\r\n",
+         BAD_DATA + std::string(SPEEDS) + "9600 bit/s)"},
+        {"our fast request echoed", 4, true, "FAST:0000\r\n",
+         BAD_DATA + std::string("届いたのはこちらの要求そのものでおさる。"
+                                "折り返しプラグか、こだまを返す機器がつながっているでおさる")},
+        {"a whole block with a wrong sum", 3, false, strBadSum,
+         BAD_SUM + std::string("ブロックは最後まで届いたが、途中で化けたでおさる")},
+        {"a wrong sum at 19200", 4, false, strBadSum,
+         BAD_SUM + std::string("ブロックは最後まで届いたが、途中で化けたでおさる") + LOWER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        CVeltrinDoc doc;
+        doc.SetOutputDirectory(dir.Path());
+        CScriptedSerialPort port;
+        port.ScriptOpens({true});
+        CFakeForm form;
+        form.m_settingsAnswers.push_back(CCommChoice{0, c.nBaudRow});
+        CVeltrinPresenter presenter(doc, port, form);
+        presenter.SetLoaderProbe(c.bProbe);
+        ASSERT_TRUE(presenter.OpenPortAtStart());
+
+        presenter.OnReceiveRom();
+        port.TakeSent();
+        port.QueueBurst(c.strAnswer);
+        presenter.OnPortReceived();
+        EXPECT_THAT(form.m_messages, ElementsAre(c.strMessage));
+    }
+}
+
+// A receive whose line falls silent says in its hint what came before.
+TEST_F(PresenterTest, TheSilenceHintSaysWhatCame) {
+    const struct {
+        const char* pszName;
+        std::string strAnswer;
+        std::string strHint;
+    } cases[] = {
+        {"nothing", "", NO_ANSWER_TEXT},
+        {"our request echoed", "ROM:0000\r\n",
+         "届いたのはこちらの要求そのものでおさる。"
+         "折り返しプラグか、こだまを返す機器がつながっているでおさる"},
+        {"a stall part-way", HeaderLine(0x0000) + DataLines(PatternBlock(0x0000), 0, 32),
+         "ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる"},
+        {"noise without a line end", "\x93\xA1\xFF\x13\x0F",
+         "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる("
+         "このPCは9600 "
+         "bit/s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_presenter.OnReceiveRom();
+        ASSERT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+        if (!c.strAnswer.empty()) {
+            Arrive(c.strAnswer);
+        }
+        m_now += NO_ANSWER_DELAY;
+        m_form.m_timers.erase(DesktopTimer::Silence);
+        m_presenter.OnTimer(DesktopTimer::Silence);
+        EXPECT_EQ(m_form.m_strStatus, c.strHint);
+        m_presenter.OnCancelRequested();
+        m_port.TakeSent();
+    }
+}
