@@ -79,7 +79,8 @@ private slots:
             },
             PATIENCE);
         QVERIFY2(bLoaderWaits, target.GetStatus().strScreen.c_str());
-        QCOMPARE(messages.m_texts.size(), 2); // the send's steps and what comes next
+        // The send's steps and what comes next, when the send was the desktop's.
+        QCOMPARE(messages.m_texts.size(), bFastLoader ? 0 : 2);
         messages.m_texts.clear();
 
         WhenModal<CRomSelectDlg>([](CRomSelectDlg& dlg) {
