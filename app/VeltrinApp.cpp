@@ -45,6 +45,10 @@ CVeltrinApp::CVeltrinApp(int& argc, char** argv) : QApplication(argc, argv) {
 CVeltrinApp::~CVeltrinApp() = default;
 
 void CVeltrinApp::ExitInstance() {
+    if (m_pMainWnd && m_pView != nullptr) {
+        // A receive or a check is ended with "ABORT" while the line is still there.
+        m_pView->OnMainWindowClosing();
+    }
     if (m_pJournal) {
         m_pJournal->Finish();
     }
@@ -58,7 +62,7 @@ void CVeltrinApp::ExitInstance() {
 }
 
 bool CVeltrinApp::InitInstance(const QStringList& arguments) {
-    ExitInstance(); // whatever an earlier start-up made
+    ExitInstance();                            // whatever an earlier start-up made
     InstallQtTranslation(UiLanguage::English); // the command line's words are English
 
     QCommandLineParser parser;
@@ -72,6 +76,12 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
         QStringLiteral("Open the serial device PATH at start instead of asking."),
         QStringLiteral("PATH"));
     parser.addOption(deviceOption);
+    const QCommandLineOption baudOption(
+        QStringLiteral("baud"),
+        QStringLiteral("Open the device given with --device at BAUD bit/s (1200, 2400, 4800, "
+                       "9600 or 19200; 9600 unless given)."),
+        QStringLiteral("BAUD"));
+    parser.addOption(baudOption);
     const QCommandLineOption simulateOption(
         QStringLiteral("simulate"),
         QStringLiteral("Run a virtual PC-8801 in the program and offer its line after the serial "
@@ -125,13 +135,19 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
 
     CStartOptions options;
     options.strDevice = parser.value(deviceOption).toStdString();
+    std::string strError;
+    if (parser.isSet(baudOption) &&
+        !ParseStartBaud(parser.value(baudOption).toStdString(), options.nBaud, strError)) {
+        std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
     options.strTraceFile = parser.value(traceOption).toStdString();
     for (const QString& strFile : parser.values(knownOption)) {
         options.knownFiles.push_back(strFile.toStdString());
     }
     options.bSimulate = parser.isSet(simulateOption);
     CKnownRomTable knownRoms;
-    std::string strError;
     if (!LoadStartKnownRoms(options, knownRoms, strError)) {
         std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
         m_nExitCode = EXIT_USAGE;
@@ -164,10 +180,11 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pView->SetKnownRoms(std::move(knownRoms));
     m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
     m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
+    m_pView->SetCommSettingsCommand(m_pMainWnd->GetCommand(ID_COMM_SETTINGS));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));
-    m_pView->SetStartDevice(options.strDevice);
+    m_pView->SetStartDevice(options.strDevice, options.nBaud);
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {

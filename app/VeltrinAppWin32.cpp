@@ -27,11 +27,13 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--trace FILE] [--known FILE]... [--lang ja|en] [--help]\n"
-    "               [--version]\n"
+    "Usage: veltrin [--device COMn] [--baud BAUD] [--trace FILE] [--known FILE]...\n"
+    "               [--lang ja|en] [--help] [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
     "directory.\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
+    "  --baud BAUD    Open it at BAUD bit/s (1200, 2400, 4800, 9600 or 19200; 9600 unless\n"
+    "                 given).\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
     "  --known FILE   Add the known dumps listed in FILE to the built-in table the received\n"
     "                 ROMs are identified with (may be given more than once).\n"
@@ -77,8 +79,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             value = strArg.substr(nEquals + 1);
             strArg.resize(nEquals);
         }
-        const bool bTakesValue = strArg == "--device" || strArg == "--trace" ||
-                                 strArg == "--known" || strArg == "--lang";
+        const bool bTakesValue = strArg == "--device" || strArg == "--baud" ||
+                                 strArg == "--trace" || strArg == "--known" || strArg == "--lang";
         if (bTakesValue && !value.has_value()) {
             if (i + 1 >= arguments.size()) {
                 Tell(STD_ERROR_HANDLE,
@@ -89,6 +91,12 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
         }
         if (strArg == "--device") {
             options.strDevice = *value;
+        } else if (strArg == "--baud") {
+            std::string strError;
+            if (!ParseStartBaud(*value, options.nBaud, strError)) {
+                Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
+                return std::nullopt;
+            }
         } else if (strArg == "--trace") {
             options.strTraceFile = *value;
         } else if (strArg == "--known") {
@@ -187,7 +195,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     m_pView->SetOtherPorts(ListOtherPorts(ListSerialPorts()));
-    m_pView->SetStartDevice(options->strDevice);
+    m_pView->SetStartDevice(options->strDevice, options->nBaud);
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {

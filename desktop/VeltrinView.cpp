@@ -71,6 +71,10 @@ void CVeltrinView::SetCheckLinkCommand(QAction* pCheckLink) {
     AddCommand(ID_CHECK_LINK, pCheckLink);
 }
 
+void CVeltrinView::SetCommSettingsCommand(QAction* pCommSettings) {
+    AddCommand(ID_COMM_SETTINGS, pCommSettings);
+}
+
 void CVeltrinView::OnUpdateTransferCommand() {
     for (const auto& [nId, pAction] : m_commands) {
         pAction->setEnabled(IsCommandEnabled(nId));
@@ -79,14 +83,13 @@ void CVeltrinView::OnUpdateTransferCommand() {
 
 void CVeltrinView::ShowMessageBox(const std::string& strText, MessageTone nTone) {
     QMessageBox box(nTone == MessageTone::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    GetAppTitle(), QString::fromStdString(strText), QMessageBox::Ok,
-                    GetBoxParent());
+                    GetAppTitle(), QString::fromStdString(strText), QMessageBox::Ok, GetBoxOwner());
     box.exec();
 }
 
 DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswer nDefault) {
     QMessageBox box(QMessageBox::Question, GetAppTitle(), QString::fromStdString(strText),
-                    QMessageBox::Yes | QMessageBox::No, GetBoxParent());
+                    QMessageBox::Yes | QMessageBox::No, GetBoxOwner());
     box.setDefaultButton(nDefault == DesktopAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
@@ -145,7 +148,7 @@ QStatusBar* CVeltrinView::GetFrameStatusBar() const {
     return pFrame != nullptr ? pFrame->statusBar() : nullptr;
 }
 
-QWidget* CVeltrinView::GetBoxParent() const {
+QWidget* CVeltrinView::GetBoxOwner() const {
     // At start the main window is not shown yet: the box stands alone.
     QWidget* pWindow = window();
     return pWindow->isVisible() ? pWindow : nullptr;

@@ -54,6 +54,7 @@ public:
     void SetTransferCommands(QAction* pSendProgram, QAction* pReceiveRom);
     void SetIdentifyCommand(QAction* pIdentifyDump);
     void SetCheckLinkCommand(QAction* pCheckLink);
+    void SetCommSettingsCommand(QAction* pCommSettings);
     // Enables each command as the presenter says.
     void OnUpdateTransferCommand();
 
@@ -84,7 +85,7 @@ private:
     // by the main window while it shows.
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
-    QWidget* GetBoxParent() const;
+    QWidget* GetBoxOwner() const;
     // Single-shot QTimers of the view.
     void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
     void StopTimer(DesktopTimer nTimer) override;

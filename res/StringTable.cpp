@@ -178,6 +178,9 @@ constexpr CResStringEntry s_strings[] = {
      "ローダーが止まったでおさる。PC-8801の画面を見るでおさる。",
      "The PC-8801 stopped sending: an XOFF holds it, ESC or STOP was pressed there, or the loader "
      "stopped. Look at the PC-8801's screen."},
+    {IDS_RECEIVE_FIGURES, "%1/%2 ブロック  %3/%4 バイト  %5%", "%1/%2 blocks  %3/%4 bytes  %5%"},
+    {IDS_RECEIVE_RATE, "  %1  残り %2", "  %1  %2 left"},
+    {IDS_PORT_LOST_CHOOSE, "ポートを選び直すでおさる", "Choose the port again."},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",
      "Send the loader program to the PC-8801\nSend program"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信",
@@ -186,6 +189,8 @@ constexpr CResStringEntry s_strings[] = {
      "Identify the ROMs received\nIdentify ROMs"},
     {ID_CHECK_LINK, "回線がつながっているかチェックするでおさる\n回線のチェック",
      "Check that the line to the PC-8801 works\nCheck line"},
+    {ID_COMM_SETTINGS, "ポートと速度を選び直すでおさる\n通信の設定",
+     "Choose the port and the speed again\nCommunication settings"},
     {ID_APP_ABOUT, "プログラムの情報、バージョンそして著作権を表示\nバージョン情報",
      "Show the program's information, version and copyright\nAbout"},
     {ID_APP_EXIT, "Veltrinを終了\n終了", "Quit Veltrin\nQuit"},

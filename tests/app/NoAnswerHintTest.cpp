@@ -39,6 +39,9 @@ struct CFramedViewRig {
         m_pView = new CVeltrinView(m_doc, m_port);
         m_frame.setCentralWidget(m_pView);
         m_pView->SetClock([this] { return m_now; });
+        m_port.ScriptOpens({true});
+        m_pView->SetStartDevice("/dev/ttyTEST");
+        m_pView->OpenPortAtStart();
         m_frame.show();
     }
     QString StatusText() const { return m_frame.statusBar()->currentMessage(); }
