@@ -60,6 +60,8 @@ public:
     virtual void OpenReceiveProgress() = 0;
     // The bar at nBytes of nTotalBytes, in whole per cent.
     virtual void UpdateReceiveProgress(int nBytes, int nTotalBytes) = 0;
+    // The line under the bar: the figures of a receive, or what a check does.
+    virtual void ShowReceiveFigures(const std::string& strText) = 0;
     virtual void CloseReceiveProgress() = 0;
 
     // The modeless window while a link check has the line; its cancel goes as

@@ -46,13 +46,22 @@ public:
     // in the settings dialog, asking again until it opens. False when the
     // user declined; the application then ends.
     bool OpenPortAtStart();
-    // The device to open at start without asking.
-    void SetStartDevice(std::string strDevice) { m_strStartDevice = std::move(strDevice); }
+    // The device to open at start without asking, at nBitsPerSecond.
+    void SetStartDevice(std::string strDevice, int nBitsPerSecond = 9600) {
+        m_strStartDevice = std::move(strDevice);
+        m_nStartBitRate = nBitsPerSecond;
+    }
+    bool IsPortOpen() const { return m_serialPort.m_hComm != -1; }
+    // The settings dialog again while the line is free: the port is opened
+    // anew on the choice, asking again after a failure; a cancel leaves the
+    // line as it was.
+    void OnCommSettings();
     // Devices listed after the four COM ports, in order.
     void SetOtherPorts(std::vector<CPortChoice> ports) { m_otherPorts = std::move(ports); }
 
     // The commands that use the line or the blocks run exactly while the line
-    // is free; every other command always.
+    // is free, those that use the line only while a port is open; every
+    // other command always.
     bool IsCommandEnabled(int nId) const;
     // Runs command nId (the four above); each checks IsCommandEnabled
     // first: a key or a queued trigger may reach it after the line was taken.
@@ -143,6 +152,11 @@ public:
     // the line, if one has it, else of the receive.
     void OnCancelRequested();
     void OnTimer(DesktopTimer nTimer);
+    // The main window closes: a receive or a check that has the line is
+    // ended with an "ABORT", which the port's close then lets drain, so that
+    // the machine is ready for the next run; nothing more is asked or said.
+    void OnMainWindowClosing();
+    bool IsClosing() const { return m_bClosing; }
 
 protected:
     void StoreReceivedBlock() override;
@@ -172,6 +186,13 @@ private:
 
     // The text to send: the standard one, or the user's choice between two.
     std::string_view ChooseLoaderText();
+    // The device was lost: the port is let go, and the user may choose another at once.
+    void OnPortLost();
+    // The settings dialog until a port opens or the user cancels; true when one opened.
+    bool ChoosePort();
+    std::vector<std::string> GetOtherPortLabels() const;
+    // The figures line of the running receive at nBytes received in this run.
+    void ShowReceiveFigures(int nBytes);
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
     // The window goes and the verdict shows.
@@ -194,9 +215,13 @@ private:
     CSerialPort& m_serialPort;
     CDesktopForm& m_form;
     std::string m_strStartDevice;
+    int m_nStartBitRate = 9600;
     std::vector<CPortChoice> m_otherPorts;
     int m_nLineBitRate = 9600;
-    int m_nProgressTotal = 0;             // the open receive progress's 100 % mark
+    int m_nProgressTotal = 0; // the open receive progress's 100 % mark
+    int m_nKeptBytes = 0;     // of the running receive's types, held at its start
+    CSilenceWatch::Clock::time_point m_receiveStart;
+    bool m_bClosing = false;
     CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
     std::function<void()> m_fnOnExchangeOver;
     CLinkCheckSettings m_linkCheckSettings;

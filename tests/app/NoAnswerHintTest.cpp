@@ -45,6 +45,9 @@ struct CFramedViewRig {
         m_frame.setCentralWidget(m_pView);
         m_pView->SetClock([this] { return m_now; });
         m_pView->SetLoaderProbe(false); // the scripts answer "ROM:" requests
+        m_port.ScriptOpens({true});
+        m_pView->SetStartDevice("/dev/ttyTEST");
+        m_pView->OpenPortAtStart();
         m_frame.show();
     }
     QString StatusText() const { return m_frame.statusBar()->currentMessage(); }

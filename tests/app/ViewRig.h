@@ -14,6 +14,13 @@ struct CViewRig {
         m_view.SetLoaderProbe(false);
     }
 
+    // The port open on a device as after the start: the line commands need one.
+    void OpenLine() {
+        m_port.ScriptOpens({true});
+        m_view.SetStartDevice("/dev/ttyTEST");
+        m_view.OpenPortAtStart();
+    }
+
     CTempDir m_dir;
     CVeltrinDoc m_doc;
     CScriptedSerialPort m_port;
