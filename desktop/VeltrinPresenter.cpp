@@ -105,6 +105,7 @@ void CVeltrinPresenter::OnCommand(int nId) {
         break;
     case ID_CHOOSE_FOLDER:
         OnChooseOutputFolder();
+        break;
     case ID_COMM_SETTINGS:
         OnCommSettings();
         break;
