@@ -11,6 +11,10 @@ CAppCommandLine::CAppCommandLine()
       m_deviceOption(QStringLiteral("device"),
                      QStringLiteral("Open the serial device PATH at start instead of asking."),
                      QStringLiteral("PATH")),
+      m_baudOption(QStringLiteral("baud"),
+                   QStringLiteral("Open the device given with --device at BAUD bit/s (1200, 2400, "
+                                  "4800, 9600 or 19200; 9600 unless given)."),
+                   QStringLiteral("BAUD")),
       m_simulateOption(QStringLiteral("simulate"),
                        QStringLiteral("Run a virtual PC-8801 in the program and offer its line "
                                       "after the serial ports.")),
@@ -34,8 +38,8 @@ CAppCommandLine::CAppCommandLine()
         QStringLiteral("Copies the ROMs of a PC-8801 over a serial line into emulator image "
                        "files in the current directory (or the documents folder)."));
     for (const QCommandLineOption* pOption :
-         {&m_deviceOption, &m_simulateOption, &m_documentsOption, &m_traceOption, &m_knownOption,
-          &m_langOption}) {
+         {&m_deviceOption, &m_baudOption, &m_simulateOption, &m_documentsOption, &m_traceOption,
+          &m_knownOption, &m_langOption}) {
         m_parser.addOption(*pOption);
     }
 }

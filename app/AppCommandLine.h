@@ -13,6 +13,7 @@ struct CAppCommandLine {
     QCommandLineOption m_helpOption;
     QCommandLineOption m_versionOption;
     QCommandLineOption m_deviceOption;
+    QCommandLineOption m_baudOption;
     QCommandLineOption m_simulateOption;
     QCommandLineOption m_documentsOption;
     QCommandLineOption m_traceOption;

@@ -232,6 +232,7 @@ void CMainFrame::OnCommand(int nId) {
     case ID_CHECK_LINK:
     case ID_IDENTIFY_DUMP:
     case ID_CHOOSE_FOLDER:
+    case ID_COMM_SETTINGS:
         m_pView->OnCommand(nId); // it refuses a command that is disabled
         break;
     case ID_APP_ABOUT: {
@@ -304,6 +305,10 @@ LRESULT CMainFrame::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
                      pRect->bottom - pRect->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_CLOSE:
+        // A receive or a check is ended with "ABORT" while the line is still there.
+        m_pView->OnMainWindowClosing();
+        return DefWindowProcW(m_hWnd, nMsg, wParam, lParam);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

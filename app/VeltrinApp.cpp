@@ -44,6 +44,10 @@ CVeltrinApp::~CVeltrinApp() = default;
 
 void CVeltrinApp::ExitInstance() {
     if (m_pView != nullptr) {
+        if (m_pMainWnd) {
+            // A receive or a check is ended with "ABORT" while the line is still there.
+            m_pView->OnMainWindowClosing();
+        }
         m_pView->FinishJournal();
     }
     // The view before the port and the document it uses.
@@ -91,6 +95,14 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
 
     CStartOptions options;
     options.strDevice = parser.value(commandLine.m_deviceOption).toStdString();
+    std::string strError;
+    if (parser.isSet(commandLine.m_baudOption) &&
+        !ParseStartBaud(parser.value(commandLine.m_baudOption).toStdString(), options.nBaud,
+                        strError)) {
+        std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
+        m_nExitCode = EXIT_USAGE;
+        return false;
+    }
     options.strTraceFile = parser.value(commandLine.m_traceOption).toStdString();
     for (const QString& strFile : parser.values(commandLine.m_knownOption)) {
         options.knownFiles.push_back(strFile.toStdString());
@@ -98,7 +110,6 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     options.bSimulate = parser.isSet(commandLine.m_simulateOption);
     options.bDocuments = parser.isSet(commandLine.m_documentsOption);
     CKnownRomTable knownRoms;
-    std::string strError;
     if (!LoadStartKnownRoms(options, knownRoms, strError)) {
         std::fprintf(stderr, "veltrin: %s\n", strError.c_str());
         m_nExitCode = EXIT_USAGE;
@@ -136,10 +147,11 @@ bool CVeltrinApp::InitInstance(const QStringList& arguments) {
     m_pView->SetIdentifyCommand(m_pMainWnd->GetCommand(ID_IDENTIFY_DUMP));
     m_pView->SetCheckLinkCommand(m_pMainWnd->GetCommand(ID_CHECK_LINK));
     m_pView->SetChooseFolderCommand(m_pMainWnd->GetCommand(ID_CHOOSE_FOLDER));
+    m_pView->SetCommSettingsCommand(m_pMainWnd->GetCommand(ID_COMM_SETTINGS));
     connect(m_pMainWnd->GetCommand(ID_APP_ABOUT), &QAction::triggered, this,
             &CVeltrinApp::OnAppAbout);
     m_pView->SetOtherPorts(std::move(otherPorts));
-    m_pView->SetStartDevice(options.strDevice);
+    m_pView->SetStartDevice(options.strDevice, options.nBaud);
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {

@@ -27,11 +27,13 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE_TEXT =
-    "Usage: veltrin [--device COMn] [--documents] [--trace FILE] [--known FILE]... [--lang ja|en]\n"
-    "               [--help] [--version]\n"
+    "Usage: veltrin [--device COMn] [--baud BAUD] [--documents] [--trace FILE]\n"
+    "               [--known FILE]... [--lang ja|en] [--help] [--version]\n"
     "Copies the ROMs of a PC-8801 over a serial line into emulator image files in the current "
     "directory (or the documents folder).\n\n"
     "  --device COMn  Open the serial port COMn at start instead of asking.\n"
+    "  --baud BAUD    Open it at BAUD bit/s (1200, 2400, 4800, 9600 or 19200; 9600 unless\n"
+    "                 given).\n"
     "  --documents    Write the images and keep the blocks in the user's documents folder\n"
     "                 instead of the current directory.\n"
     "  --trace FILE   Write every burst sent and received to FILE.\n"
@@ -79,8 +81,8 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
             value = strArg.substr(nEquals + 1);
             strArg.resize(nEquals);
         }
-        const bool bTakesValue = strArg == "--device" || strArg == "--trace" ||
-                                 strArg == "--known" || strArg == "--lang";
+        const bool bTakesValue = strArg == "--device" || strArg == "--baud" ||
+                                 strArg == "--trace" || strArg == "--known" || strArg == "--lang";
         if (bTakesValue && !value.has_value()) {
             if (i + 1 >= arguments.size()) {
                 Tell(STD_ERROR_HANDLE,
@@ -91,6 +93,12 @@ std::optional<COptions> ParseOptions(const std::vector<std::wstring>& arguments)
         }
         if (strArg == "--device") {
             options.strDevice = *value;
+        } else if (strArg == "--baud") {
+            std::string strError;
+            if (!ParseStartBaud(*value, options.nBaud, strError)) {
+                Tell(STD_ERROR_HANDLE, "veltrin: " + strError + "\n");
+                return std::nullopt;
+            }
         } else if (strArg == "--trace") {
             options.strTraceFile = *value;
         } else if (strArg == "--known") {
@@ -201,7 +209,7 @@ bool CVeltrinApp::InitInstance(const std::vector<std::wstring>& arguments) {
         return false;
     }
     m_pView->SetOtherPorts(ListOtherPorts(ListSerialPorts()));
-    m_pView->SetStartDevice(options->strDevice);
+    m_pView->SetStartDevice(options->strDevice, options->nBaud);
 
     // The user who declines to choose a port has ended the application.
     if (!m_pView->OnInitialUpdate()) {

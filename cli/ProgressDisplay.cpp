@@ -1,49 +1,14 @@
 #include "cli/ProgressDisplay.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 namespace {
 
 constexpr int BAR_WIDTH = 24;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
-// Below this the rate is mostly the time to the first answer, not the line's speed.
-constexpr double MIN_RATE_SECONDS = 0.5;
 
 } // namespace
-
-std::string FormatRate(double dBytesPerSecond) {
-    char text[32];
-    if (dBytesPerSecond < 1024) {
-        std::snprintf(text, sizeof(text), "%.0f B/s", dBytesPerSecond);
-    } else if (dBytesPerSecond < 10 * 1024) {
-        std::snprintf(text, sizeof(text), "%.1f KB/s", dBytesPerSecond / 1024);
-    } else {
-        std::snprintf(text, sizeof(text), "%.0f KB/s", dBytesPerSecond / 1024);
-    }
-    return text;
-}
-
-std::string FormatDuration(double dSeconds) {
-    const long long nTotal = std::max(0LL, static_cast<long long>(dSeconds + 0.5));
-    const long long nHours = nTotal / 3600;
-    const long long nMinutes = nTotal / 60 % 60;
-    const long long nSeconds = nTotal % 60;
-    char text[32];
-    if (nHours > 0) {
-        std::snprintf(text, sizeof(text), "%lld:%02lld:%02lld", nHours, nMinutes, nSeconds);
-    } else {
-        std::snprintf(text, sizeof(text), "%lld:%02lld", nMinutes, nSeconds);
-    }
-    return text;
-}
-
-std::string FormatSeconds(double dSeconds) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g s", dSeconds);
-    return text;
-}
 
 CProgressDisplay::CProgressDisplay(std::ostream& err, bool bTerminal, std::string strWhat,
                                    int nBlockSize, int nStepBytes)
@@ -80,22 +45,21 @@ void CProgressDisplay::Hide() {
 }
 
 std::string CProgressDisplay::Describe(int nBytes, ProgressClock::time_point now) const {
+    const CProgressFigures figures =
+        ComputeProgressFigures(m_nStartBytes, nBytes, m_nTotalBytes, m_nBlockSize,
+                               std::chrono::duration<double>(now - m_start).count());
     std::string strText;
     if (m_nBlockSize > 0) {
-        strText += std::to_string(nBytes / m_nBlockSize) + "/" +
-                   std::to_string(m_nTotalBytes / m_nBlockSize) + " blocks  ";
+        strText += std::to_string(figures.nBlocks) + "/" + std::to_string(figures.nTotalBlocks) +
+                   " blocks  ";
     }
-    const long long nPercent =
-        m_nTotalBytes > 0 ? static_cast<long long>(nBytes) * 100 / m_nTotalBytes : 100;
     strText += std::to_string(nBytes) + "/" + std::to_string(m_nTotalBytes) + " bytes  " +
-               std::to_string(nPercent) + "%";
-    const double dSeconds = std::chrono::duration<double>(now - m_start).count();
-    if (nBytes >= m_nTotalBytes) {
-        strText += "  done in " + FormatDuration(dSeconds);
-    } else if (dSeconds >= MIN_RATE_SECONDS && nBytes > m_nStartBytes) {
-        const double dRate = (nBytes - m_nStartBytes) / dSeconds;
-        strText += "  " + FormatRate(dRate) + "  " +
-                   FormatDuration((m_nTotalBytes - nBytes) / dRate) + " left";
+               std::to_string(figures.nPercent) + "%";
+    if (figures.bDone) {
+        strText += "  done in " + FormatDuration(figures.dSeconds);
+    } else if (figures.dRate) {
+        strText += "  " + FormatRate(*figures.dRate) + "  " +
+                   FormatDuration(*figures.dSecondsLeft) + " left";
     }
     return strText;
 }

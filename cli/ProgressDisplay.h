@@ -4,18 +4,13 @@
 // step, so that logs stay readable. It shows bytes, the rate, the time left
 // and, for a receive, blocks.
 
+#include "transfer/ProgressFigures.h"
+
 #include <chrono>
 #include <iosfwd>
 #include <string>
 
 using ProgressClock = std::chrono::steady_clock;
-
-// "512 B/s", "1.2 KB/s", "34 KB/s" (1 KB = 1024 bytes).
-std::string FormatRate(double dBytesPerSecond);
-// "0:07", "12:34", "1:02:03".
-std::string FormatDuration(double dSeconds);
-// A time-out as given on the command line: "10 s", "0.5 s".
-std::string FormatSeconds(double dSeconds);
 
 class CProgressDisplay {
 public:

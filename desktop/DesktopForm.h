@@ -25,8 +25,9 @@ enum class MessageTone { Plain, Warning };
 // The timers a form runs for the presenter; each fires once, and the form
 // then calls CVeltrinPresenter::OnTimer.
 enum class DesktopTimer {
-    Exchange, // the wake time of the check that has the line
-    Silence,  // the next look at a receive's silence
+    Exchange,    // the wake time of the check that has the line
+    Silence,     // the next look at a receive's silence
+    LoaderProbe, // the end of the wait for the fast loader's answer to a receive's first request
 };
 
 class CDesktopForm {
@@ -59,6 +60,8 @@ public:
     virtual void OpenReceiveProgress() = 0;
     // The bar at nBytes of nTotalBytes, in whole per cent.
     virtual void UpdateReceiveProgress(int nBytes, int nTotalBytes) = 0;
+    // The line under the bar: the figures of a receive, or what a check does.
+    virtual void ShowReceiveFigures(const std::string& strText) = 0;
     virtual void CloseReceiveProgress() = 0;
 
     // The modeless window while a link check has the line; its cancel goes as

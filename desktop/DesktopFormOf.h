@@ -8,6 +8,7 @@
 // selection, send progress, receive progress, link check, identification.
 // TForm, which derives from this, gives
 //   GetDialogOwner()     the owner of a modal dialog and of the identification
+//   GetBoxOwner()        the main window once it shows, else none
 //   GetModelessParent()  the window the progress and link check dialogs post to
 //   ToDialogPorts(list)  the settings dialog's list of other ports
 //   ShowModeless(dlg)    shows a modeless dialog without waiting for it
@@ -40,9 +41,9 @@ private:
 
     std::optional<CCommChoice>
     RunCommSettings(const std::vector<std::string>& otherPorts) override {
-        // Fresh each time: every showing starts from "COM1" and "9600". The
-        // main window does not show yet.
-        TCommSettingsDlg dlg(nullptr, TForm::ToDialogPorts(otherPorts));
+        // Fresh each time: every showing starts from "COM1" and "9600". At
+        // start the main window does not show yet, and the dialog stands alone.
+        TCommSettingsDlg dlg(Form().GetBoxOwner(), TForm::ToDialogPorts(otherPorts));
         if (dlg.DoModal() != IDOK) {
             return std::nullopt;
         }
@@ -70,6 +71,11 @@ private:
         if (m_pProgressDlg) {
             m_pProgressDlg->m_nTotalBytes = nTotalBytes;
             m_pProgressDlg->SetProgress(nBytes);
+        }
+    }
+    void ShowReceiveFigures(const std::string& strText) override {
+        if (m_pProgressDlg) {
+            m_pProgressDlg->SetFigures(strText);
         }
     }
     void CloseReceiveProgress() override { m_pProgressDlg.reset(); }

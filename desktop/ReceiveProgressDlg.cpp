@@ -4,6 +4,7 @@
 #include "res/Resource.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 
 CReceiveProgressDlg::CReceiveProgressDlg(CVeltrinView* pView)
@@ -12,6 +13,10 @@ CReceiveProgressDlg::CReceiveProgressDlg(CVeltrinView* pView)
 
 void CReceiveProgressDlg::SetProgress(int nBytes) {
     m_progress->setValue(GetProgressPercent(nBytes, m_nTotalBytes));
+}
+
+void CReceiveProgressDlg::SetFigures(const std::string& strText) {
+    GetDlgItem<QLabel>(IDC_FIGURES)->setText(QString::fromStdString(strText));
 }
 
 void CReceiveProgressDlg::OnCancel() {

@@ -4,6 +4,8 @@
 
 #include "res/Dialog.h"
 
+#include <string>
+
 class CVeltrinView;
 class QProgressBar;
 
@@ -14,6 +16,8 @@ public:
 
     // Moves the bar to nBytes of m_nTotalBytes, in whole per cent.
     void SetProgress(int nBytes);
+    // The line of figures under the bar; UTF-8.
+    void SetFigures(const std::string& strText);
 
     int m_nTotalBytes = 0; // bytes of the whole transfer, the 100 % mark
 

@@ -3,6 +3,7 @@
 #include "desktop/VeltrinViewWin32.h"
 #include "res/Resource.h"
 #include "transfer/TransferController.h"
+#include "win32/WinText.h"
 
 #include <commctrl.h>
 
@@ -12,6 +13,10 @@ CReceiveProgressDlg::CReceiveProgressDlg(HWND hView)
 void CReceiveProgressDlg::SetProgress(int nBytes) {
     const int nPercent = GetProgressPercent(nBytes, m_nTotalBytes);
     SendDlgItemMessageW(m_hWnd, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(nPercent), 0);
+}
+
+void CReceiveProgressDlg::SetFigures(const std::string& strText) {
+    SetDlgItemTextW(m_hWnd, IDC_FIGURES, ToWide(strText).c_str());
 }
 
 void CReceiveProgressDlg::OnCancel() {

@@ -5,6 +5,8 @@
 
 #include "res/DialogWin32.h"
 
+#include <string>
+
 class CReceiveProgressDlg : public CDialog {
 public:
     // hView: where Cancel is reported, as WM_RECEIVE_CANCEL.
@@ -12,6 +14,8 @@ public:
 
     // Moves the bar to nBytes of m_nTotalBytes, in whole per cent.
     void SetProgress(int nBytes);
+    // The line of figures under the bar; UTF-8.
+    void SetFigures(const std::string& strText);
 
     int m_nTotalBytes = 0; // bytes of the whole transfer, the 100 % mark
 

@@ -5,6 +5,10 @@
 #include "rom/RomFileSet.h"
 #include "rom/Utf8Path.h"
 
+#include "serial/SerialLine.h"
+
+#include <algorithm>
+#include <charconv>
 #include <numeric>
 #include <optional>
 
@@ -16,6 +20,25 @@ std::filesystem::path GetStartOutputFolder(const CStartOptions& options,
         return documents;
     }
     return {};
+}
+
+bool ParseStartBaud(const std::string& strValue, int& nBaud, std::string& strError) {
+    const std::vector<int> speeds = GetOfferedBitRates();
+    int nValue = 0;
+    const char* pEnd = strValue.data() + strValue.size();
+    const auto [pStop, error] = std::from_chars(strValue.data(), pEnd, nValue);
+    if (error == std::errc() && pStop == pEnd &&
+        std::ranges::find(speeds, nValue) != speeds.end()) {
+        nBaud = nValue;
+        return true;
+    }
+    std::string strSpeeds;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        strSpeeds += (i == 0 ? "" : i + 1 == speeds.size() ? " or " : ", ");
+        strSpeeds += std::to_string(speeds[i]);
+    }
+    strError = "--baud: " + strValue + " is not a speed offered; give " + strSpeeds + " (bit/s)";
+    return false;
 }
 
 bool LoadStartKnownRoms(const CStartOptions& options, CKnownRomTable& table,

@@ -12,6 +12,7 @@
 
 struct CStartOptions {
     std::string strDevice;               // open it at start without asking; UTF-8
+    int nBaud = 9600;                    // the speed strDevice opens at
     std::string strTraceFile;            // empty: no trace; UTF-8
     std::vector<std::string> knownFiles; // tables of known dumps, in order; UTF-8
     bool bSimulate = false;              // a virtual PC-8801 offered after the ports
@@ -23,6 +24,10 @@ struct CStartOptions {
 // current directory.
 std::filesystem::path GetStartOutputFolder(const CStartOptions& options,
                                            const std::filesystem::path& documents);
+
+// --baud's value: one of the speeds the port offers, in bit/s, as the
+// command-line program takes it. False, with strError ("--baud: ..."), else.
+bool ParseStartBaud(const std::string& strValue, int& nBaud, std::string& strError);
 
 // The built-in table of known dumps with the rows of every --known file.
 // False, with strError ("--known: FILE: cause"), when one cannot be used.

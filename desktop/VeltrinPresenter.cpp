@@ -1,6 +1,7 @@
 #include "desktop/VeltrinPresenter.h"
 
 #include "desktop/LinkReportText.h"
+#include "desktop/ReceiveFiguresText.h"
 #include "desktop/TransferCommands.h"
 #include "desktop/ViewJournal.h"
 #include "loader/LoaderProgram.h"
@@ -9,10 +10,12 @@
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
 
+#include <set>
 #include <utility>
 
 CVeltrinPresenter::CVeltrinPresenter(CVeltrinDoc& doc, CSerialPort& serialPort, CDesktopForm& form)
     : CTransferController(doc, serialPort), m_doc(doc), m_serialPort(serialPort), m_form(form) {
+    SetLoaderProbe(true);
     m_doc.SetSaveFailureHandler(
         [this](const std::filesystem::path& file, const std::string& strCause) {
             m_form.ShowMessageBox(PathToUtf8(file) + "\n" + LocalizeCoreMessage(strCause),
@@ -26,23 +29,64 @@ CVeltrinPresenter::~CVeltrinPresenter() {
 }
 
 bool CVeltrinPresenter::OpenPortAtStart() {
-    if (m_serialPort.m_hComm != -1) {
+    if (IsPortOpen()) {
         return true;
     }
-    std::vector<std::string> otherPorts;
-    for (const CPortChoice& port : m_otherPorts) {
-        otherPorts.push_back(port.strLabel);
-    }
+    const std::vector<std::string> otherPorts = GetOtherPortLabels();
     const auto ask = [this, &otherPorts] { return m_form.RunCommSettings(otherPorts); };
     const auto show = [this](const std::string& strText) {
         m_form.ShowMessageBox(strText, MessageTone::Plain);
     };
-    return ::OpenPortAtStart(m_serialPort, m_strStartDevice, m_otherPorts, ask, show,
-                             &m_nLineBitRate);
+    const bool bOpened = ::OpenPortAtStart(m_serialPort, m_strStartDevice, m_nStartBitRate,
+                                           m_otherPorts, ask, show, &m_nLineBitRate);
+    m_form.UpdateCommands(); // the line commands wait for a port
+    return bOpened;
+}
+
+std::vector<std::string> CVeltrinPresenter::GetOtherPortLabels() const {
+    std::vector<std::string> labels;
+    for (const CPortChoice& port : m_otherPorts) {
+        labels.push_back(port.strLabel);
+    }
+    return labels;
+}
+
+void CVeltrinPresenter::OnCommSettings() {
+    if (IsCommandEnabled(ID_COMM_SETTINGS)) {
+        ChoosePort();
+    }
+}
+
+bool CVeltrinPresenter::ChoosePort() {
+    const std::vector<std::string> otherPorts = GetOtherPortLabels();
+    bool bOpened = false;
+    for (;;) {
+        const std::optional<CCommChoice> choice = m_form.RunCommSettings(otherPorts);
+        if (!choice) {
+            break;
+        }
+        m_serialPort.Close();
+        if (OpenChosenPort(m_serialPort, *choice, m_otherPorts)) {
+            m_nLineBitRate = GetChosenBitRate(*choice);
+            bOpened = true;
+            break;
+        }
+        m_form.ShowMessageBox(GetPortFailureMessage(m_serialPort), MessageTone::Plain);
+    }
+    m_form.UpdateCommands();
+    m_form.ShowStatus(GetStatusText());
+    return bOpened;
+}
+
+void CVeltrinPresenter::OnPortLost() {
+    m_serialPort.Close();
+    m_form.UpdateCommands();
+    m_form.ShowStatus(GetStatusText());
+    ChoosePort();
 }
 
 bool CVeltrinPresenter::IsCommandEnabled(int nId) const {
-    return ::IsCommandEnabled(nId, *this, IsLineExchangeRunning());
+    return ::IsCommandEnabled(nId, *this, IsLineExchangeRunning(), IsPortOpen());
 }
 
 void CVeltrinPresenter::OnCommand(int nId) {
@@ -62,6 +106,9 @@ void CVeltrinPresenter::OnCommand(int nId) {
     case ID_CHOOSE_FOLDER:
         OnChooseOutputFolder();
         break;
+    case ID_COMM_SETTINGS:
+        OnCommSettings();
+        break;
     default:
         break;
     }
@@ -74,6 +121,10 @@ void CVeltrinPresenter::OnReceiveRom() {
     const std::optional<std::vector<RomFileType>> fileTypes = m_form.RunRomSelect();
     if (!fileTypes || !CheckReceiveFolder(*fileTypes)) {
         return;
+    }
+    ForgetLoader(); // the user may have started the other loader since the last receive
+    if (!std::exchange(m_strLoaderFound, {}).empty()) {
+        m_form.ShowStatus(GetStatusText());
     }
     if (m_fnReceiveGate && !m_fnReceiveGate(*fileTypes)) {
         return;
@@ -166,12 +217,16 @@ void CVeltrinPresenter::OnPortReceived() {
 }
 
 void CVeltrinPresenter::OnPortFailed() {
+    if (!IsPortOpen()) {
+        return; // a late notice of a port already let go
+    }
     if (m_pExchange != nullptr) {
         m_pExchange->OnSerialFailed();
         OnLineExchangeEvent();
     } else {
         OnSerialFailed();
     }
+    OnPortLost();
 }
 
 void CVeltrinPresenter::OnCancelRequested() {
@@ -194,6 +249,20 @@ void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
         m_silenceTimerWait.reset(); // it fired; OnSilenceTimer starts it again if due
         OnSilenceTimer();
         break;
+    case DesktopTimer::LoaderProbe:
+        OnLoaderProbeTimer();
+        break;
+    }
+}
+
+void CVeltrinPresenter::OnMainWindowClosing() {
+    m_bClosing = true;
+    if (m_pExchange != nullptr) {
+        CancelLineExchange();
+    }
+    // The check's end may have started the receive it was for.
+    if (IsProgressOpen()) {
+        OnReceiveCancel();
     }
 }
 
@@ -206,29 +275,50 @@ void CVeltrinPresenter::StoreReceivedBlock() {
 
 void CVeltrinPresenter::ShowProgress(int nTotalBytes) {
     m_form.CloseIdentify(); // it would speak of blocks the receive is about to change
-    m_nProgressTotal = nTotalBytes;
+    // A resumed receive counts the blocks kept before it as done.
+    std::set<RomBlockCode> keptCodes;
+    for (const RomFileType type : m_receiveTypes) {
+        for (int i = 0; i < GetFileBlockCount(type); ++i) {
+            if (m_doc.HasBlock(GetFileBlockCode(type, i))) {
+                keptCodes.insert(GetFileBlockCode(type, i));
+            }
+        }
+    }
+    m_nKeptBytes = static_cast<int>(keptCodes.size()) * GetBlockSize();
+    m_nProgressTotal = m_nKeptBytes + nTotalBytes;
+    m_receiveStart = m_clock();
     m_form.OpenReceiveProgress();
-    m_form.UpdateReceiveProgress(0, nTotalBytes);
+    m_form.UpdateReceiveProgress(m_nKeptBytes, m_nProgressTotal);
+    ShowReceiveFigures(0);
     m_form.UpdateCommands();
     m_silenceWatch.Start(m_clock());
     ArmSilenceTimer();
+    ArmLoaderProbe();
 }
 
 void CVeltrinPresenter::SetProgress(int nBytes, int) {
-    m_form.UpdateReceiveProgress(nBytes, m_nProgressTotal);
+    m_form.UpdateReceiveProgress(m_nKeptBytes + nBytes, m_nProgressTotal);
+    ShowReceiveFigures(nBytes);
+}
+
+void CVeltrinPresenter::ShowReceiveFigures(int nBytes) {
+    const double dSeconds = std::chrono::duration<double>(m_clock() - m_receiveStart).count();
+    m_form.ShowReceiveFigures(FormatReceiveFigures(ComputeProgressFigures(
+        m_nKeptBytes, m_nKeptBytes + nBytes, m_nProgressTotal, GetBlockSize(), dSeconds)));
 }
 
 void CVeltrinPresenter::HideProgress() {
     m_form.CloseReceiveProgress();
     m_form.UpdateCommands();
     StopSilenceTimer();
+    StopLoaderProbe();
     if (m_silenceWatch.Stop()) {
         m_form.ShowStatus(GetStatusText());
     }
 }
 
 void CVeltrinPresenter::ShowMessage(const std::string& strText) {
-    m_form.ShowMessageBox(LocalizeCoreMessage(strText), MessageTone::Plain);
+    m_form.ShowMessageBox(AddFailureCause(strText), MessageTone::Plain);
 }
 
 void CVeltrinPresenter::Invalidate() {
@@ -236,6 +326,9 @@ void CVeltrinPresenter::Invalidate() {
 }
 
 void CVeltrinPresenter::Beep() {
+    if (m_bClosing) {
+        return; // the window goes: no cancel was asked for
+    }
     m_form.SoundBeep();
 }
 
@@ -248,10 +341,13 @@ std::string CVeltrinPresenter::GetStatusText() const {
     if (!m_strActivity.empty()) {
         return m_strActivity;
     }
-    if (m_silenceWatch.IsHintShown()) {
-        return LoadResString(IDS_NO_ANSWER);
+    if (!IsPortOpen()) {
+        return LoadResString(IDS_PORT_LOST_CHOOSE);
     }
-    return {};
+    if (m_silenceWatch.IsHintShown()) {
+        return FormatSilenceText(m_answerWatch.Diagnose(), m_nLineBitRate);
+    }
+    return m_strLoaderFound;
 }
 
 void CVeltrinPresenter::OnSilenceTimer() {

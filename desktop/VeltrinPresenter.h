@@ -2,13 +2,15 @@
 // The desktop application's view, free of any toolkit: it opens the port at
 // start, decides which commands run and runs them, routes the port's
 // notifications (to the check that has the line, else to the receive),
-// watches a receive's silence, keeps the status text, and decides when the
+// watches a receive's silence, finds out which loader answers, says what
+// came when a receive fails, keeps the status text, and decides when the
 // progress, link check and identification windows open and close. Both
 // forms' CVeltrinView derive from it and implement CDesktopForm, through
 // which alone it reaches the screen.
 
 #include "desktop/DesktopForm.h"
 #include "desktop/LoaderChoice.h"
+#include "desktop/ReceiveDiagnosis.h"
 #include "desktop/SilenceWatch.h"
 #include "dump/LineExchange.h"
 #include "dump/LinkCheck.h"
@@ -44,13 +46,22 @@ public:
     // in the settings dialog, asking again until it opens. False when the
     // user declined; the application then ends.
     bool OpenPortAtStart();
-    // The device to open at start without asking.
-    void SetStartDevice(std::string strDevice) { m_strStartDevice = std::move(strDevice); }
+    // The device to open at start without asking, at nBitsPerSecond.
+    void SetStartDevice(std::string strDevice, int nBitsPerSecond = 9600) {
+        m_strStartDevice = std::move(strDevice);
+        m_nStartBitRate = nBitsPerSecond;
+    }
+    bool IsPortOpen() const { return m_serialPort.m_hComm != -1; }
+    // The settings dialog again while the line is free: the port is opened
+    // anew on the choice, asking again after a failure; a cancel leaves the
+    // line as it was.
+    void OnCommSettings();
     // Devices listed after the four COM ports, in order.
     void SetOtherPorts(std::vector<CPortChoice> ports) { m_otherPorts = std::move(ports); }
 
     // The commands that use the line or the blocks run exactly while the line
-    // is free; every other command always.
+    // is free, those that use the line only while a port is open; every
+    // other command always.
     bool IsCommandEnabled(int nId) const;
     // Runs command nId (the four above); each checks IsCommandEnabled
     // first: a key or a queued trigger may reach it after the line was taken.
@@ -131,7 +142,7 @@ public:
     // when it is over.
     void SetActivityText(std::string strText);
     // The status bar's text at rest: the running work, else the no-answer
-    // hint, else empty for the idle text.
+    // hint, else the loader the last receive found, else empty for the idle text.
     std::string GetStatusText() const;
 
     // What the form was posted or what its timers said, dispatched here.
@@ -141,6 +152,11 @@ public:
     // the line, if one has it, else of the receive.
     void OnCancelRequested();
     void OnTimer(DesktopTimer nTimer);
+    // The main window closes: a receive or a check that has the line is
+    // ended with an "ABORT", which the port's close then lets drain, so that
+    // the machine is ready for the next run; nothing more is asked or said.
+    void OnMainWindowClosing();
+    bool IsClosing() const { return m_bClosing; }
 
 protected:
     void StoreReceivedBlock() override;
@@ -157,6 +173,10 @@ protected:
     void Beep() override;
     // A completed receive is identified once its message has been shown.
     void OnTransferEnded(TransferEnd nEnd) override;
+    // The loader probe and the watch on each request's answer.
+    bool RequestNextBlock() override;
+    void OnLoaderFound(LoaderKind nKind) override;
+    void OnBytesReceived(const ByteVector& bytes) override;
 
 private:
     // Another run holds the output folder: said, with the offer of another.
@@ -166,6 +186,13 @@ private:
 
     // The text to send: the standard one, or the user's choice between two.
     std::string_view ChooseLoaderText();
+    // The device was lost: the port is let go, and the user may choose another at once.
+    void OnPortLost();
+    // The settings dialog until a port opens or the user cancels; true when one opened.
+    bool ChoosePort();
+    std::vector<std::string> GetOtherPortLabels() const;
+    // The figures line of the running receive at nBytes received in this run.
+    void ShowReceiveFigures(int nBytes);
     // After each event of the running exchange: its timer set again, or its end.
     void OnLineExchangeEvent();
     // The window goes and the verdict shows.
@@ -175,14 +202,26 @@ private:
     void OnSilenceTimer();
     void ArmSilenceTimer();
     void StopSilenceTimer();
+    // The wait for the fast loader runs exactly while the first request of a
+    // receive is unanswered (the probe is on by default).
+    void ArmLoaderProbe();
+    void StopLoaderProbe();
+    void OnLoaderProbeTimer();
+    // The controller's message in the application's language; a failed
+    // receive's fixed first line is followed by what came in answer.
+    std::string AddFailureCause(const std::string& strMessage) const;
 
     CVeltrinDoc& m_doc;
     CSerialPort& m_serialPort;
     CDesktopForm& m_form;
     std::string m_strStartDevice;
+    int m_nStartBitRate = 9600;
     std::vector<CPortChoice> m_otherPorts;
     int m_nLineBitRate = 9600;
-    int m_nProgressTotal = 0;             // the open receive progress's 100 % mark
+    int m_nProgressTotal = 0; // the open receive progress's 100 % mark
+    int m_nKeptBytes = 0;     // of the running receive's types, held at its start
+    CSilenceWatch::Clock::time_point m_receiveStart;
+    bool m_bClosing = false;
     CLineExchange* m_pExchange = nullptr; // the exchange that has the line, if any
     std::function<void()> m_fnOnExchangeOver;
     CLinkCheckSettings m_linkCheckSettings;
@@ -197,4 +236,7 @@ private:
     std::vector<RomFileType> m_receiveTypes; // the running receive's, written at its end
     std::unique_ptr<CViewJournal> m_pJournal;
     std::vector<std::string_view> m_loaderTexts = GetLoaderChoices();
+    bool m_bLoaderProbeTimer = false; // the probe's timer runs
+    std::string m_strLoaderFound;     // what the probe found, said until the next receive
+    CReceiveAnswerWatch m_answerWatch;
 };

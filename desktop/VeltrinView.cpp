@@ -40,6 +40,9 @@ CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort, QWidget* p
     connect(&m_exchangeTimer, &QTimer::timeout, this, [this] { OnTimer(DesktopTimer::Exchange); });
     m_silenceTimer.setSingleShot(true);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] { OnTimer(DesktopTimer::Silence); });
+    m_loaderProbeTimer.setSingleShot(true);
+    connect(&m_loaderProbeTimer, &QTimer::timeout, this,
+            [this] { OnTimer(DesktopTimer::LoaderProbe); });
 }
 
 CVeltrinView::~CVeltrinView() {
@@ -78,6 +81,10 @@ void CVeltrinView::SetChooseFolderCommand(QAction* pChooseFolder) {
     AddCommand(ID_CHOOSE_FOLDER, pChooseFolder);
 }
 
+void CVeltrinView::SetCommSettingsCommand(QAction* pCommSettings) {
+    AddCommand(ID_COMM_SETTINGS, pCommSettings);
+}
+
 void CVeltrinView::OnUpdateTransferCommand() {
     for (const auto& [nId, pAction] : m_commands) {
         pAction->setEnabled(IsCommandEnabled(nId));
@@ -86,14 +93,13 @@ void CVeltrinView::OnUpdateTransferCommand() {
 
 void CVeltrinView::ShowMessageBox(const std::string& strText, MessageTone nTone) {
     QMessageBox box(nTone == MessageTone::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    GetAppTitle(), QString::fromStdString(strText), QMessageBox::Ok,
-                    GetBoxParent());
+                    GetAppTitle(), QString::fromStdString(strText), QMessageBox::Ok, GetBoxOwner());
     box.exec();
 }
 
 DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswer nDefault) {
     QMessageBox box(QMessageBox::Question, GetAppTitle(), QString::fromStdString(strText),
-                    QMessageBox::Yes | QMessageBox::No, GetBoxParent());
+                    QMessageBox::Yes | QMessageBox::No, GetBoxOwner());
     box.setDefaultButton(nDefault == DesktopAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? DesktopAnswer::Yes : DesktopAnswer::No;
 }
@@ -101,7 +107,7 @@ DesktopAnswer CVeltrinView::AskQuestion(const std::string& strText, DesktopAnswe
 std::optional<std::filesystem::path>
 CVeltrinView::ChooseFolder(const std::filesystem::path& current) {
     const QString strDir = QFileDialog::getExistingDirectory(
-        GetBoxParent(), QString::fromUtf8(LoadResString(IDS_FOLDER_CAPTION)),
+        GetBoxOwner(), QString::fromUtf8(LoadResString(IDS_FOLDER_CAPTION)),
         QFile::decodeName(QByteArray::fromStdString(current.string())));
     if (strDir.isEmpty()) {
         return std::nullopt;
@@ -115,7 +121,7 @@ void CVeltrinView::ShowTitle(const std::string& strTitle) {
 
 bool CVeltrinView::AskOkCancel(const std::string& strText) {
     QMessageBox box(QMessageBox::NoIcon, GetAppTitle(), QString::fromStdString(strText),
-                    QMessageBox::Ok | QMessageBox::Cancel, GetBoxParent());
+                    QMessageBox::Ok | QMessageBox::Cancel, GetBoxOwner());
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
@@ -129,7 +135,15 @@ QStringList CVeltrinView::ToDialogPorts(const std::vector<std::string>& otherPor
 }
 
 QTimer& CVeltrinView::GetTimer(DesktopTimer nTimer) {
-    return nTimer == DesktopTimer::Exchange ? m_exchangeTimer : m_silenceTimer;
+    switch (nTimer) {
+    case DesktopTimer::Exchange:
+        return m_exchangeTimer;
+    case DesktopTimer::Silence:
+        return m_silenceTimer;
+    case DesktopTimer::LoaderProbe:
+        break;
+    }
+    return m_loaderProbeTimer;
 }
 
 void CVeltrinView::StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) {
@@ -174,7 +188,7 @@ QStatusBar* CVeltrinView::GetFrameStatusBar() const {
     return pFrame != nullptr ? pFrame->statusBar() : nullptr;
 }
 
-QWidget* CVeltrinView::GetBoxParent() const {
+QWidget* CVeltrinView::GetBoxOwner() const {
     // At start the main window is not shown yet: the box stands alone.
     QWidget* pWindow = window();
     return pWindow->isVisible() ? pWindow : nullptr;

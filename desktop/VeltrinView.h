@@ -55,6 +55,7 @@ public:
     void SetIdentifyCommand(QAction* pIdentifyDump);
     void SetCheckLinkCommand(QAction* pCheckLink);
     void SetChooseFolderCommand(QAction* pChooseFolder);
+    void SetCommSettingsCommand(QAction* pCommSettings);
     // Enables each command as the presenter says.
     void OnUpdateTransferCommand();
 
@@ -86,7 +87,7 @@ private:
     void ShowMessageBox(const std::string& strText, MessageTone nTone) override;
     DesktopAnswer AskQuestion(const std::string& strText, DesktopAnswer nDefault) override;
     bool AskOkCancel(const std::string& strText) override;
-    QWidget* GetBoxParent() const;
+    QWidget* GetBoxOwner() const;
     // QFileDialog's folder dialog over the main window; the main window's title.
     std::optional<std::filesystem::path>
     ChooseFolder(const std::filesystem::path& current) override;
@@ -114,5 +115,6 @@ private:
     std::vector<std::pair<int, QAction*>> m_commands; // not owned
     QTimer m_exchangeTimer;
     QTimer m_silenceTimer;
+    QTimer m_loaderProbeTimer;
     QString m_strStatus; // the status shown at rest; empty: the idle text
 };

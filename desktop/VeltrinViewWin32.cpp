@@ -30,6 +30,18 @@ void RegisterViewClass() {
     (void)s_bRegistered;
 }
 
+UINT_PTR GetTimerId(DesktopTimer nTimer) {
+    switch (nTimer) {
+    case DesktopTimer::Exchange:
+        return ID_EXCHANGE_TIMER;
+    case DesktopTimer::Silence:
+        return ID_SILENCE_TIMER;
+    case DesktopTimer::LoaderProbe:
+        break;
+    }
+    return ID_LOADER_PROBE_TIMER;
+}
+
 } // namespace
 
 CVeltrinView::CVeltrinView(CVeltrinDoc& doc, CSerialPort& serialPort)
@@ -121,12 +133,11 @@ HWND CVeltrinView::GetIdentifyHwnd() const {
 }
 
 void CVeltrinView::StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) {
-    const UINT_PTR nId = nTimer == DesktopTimer::Exchange ? ID_EXCHANGE_TIMER : ID_SILENCE_TIMER;
-    SetTimer(m_hWnd, nId, static_cast<UINT>(wait.count()), nullptr);
+    SetTimer(m_hWnd, GetTimerId(nTimer), static_cast<UINT>(wait.count()), nullptr);
 }
 
 void CVeltrinView::StopTimer(DesktopTimer nTimer) {
-    KillTimer(m_hWnd, nTimer == DesktopTimer::Exchange ? ID_EXCHANGE_TIMER : ID_SILENCE_TIMER);
+    KillTimer(m_hWnd, GetTimerId(nTimer));
 }
 
 void CVeltrinView::UpdateCommands() {
@@ -175,9 +186,12 @@ LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         // Each timer fires once: the presenter starts it again when it is due.
-        if (wParam == ID_EXCHANGE_TIMER || wParam == ID_SILENCE_TIMER) {
-            KillTimer(m_hWnd, wParam);
-            OnTimer(wParam == ID_EXCHANGE_TIMER ? DesktopTimer::Exchange : DesktopTimer::Silence);
+        for (const DesktopTimer nTimer :
+             {DesktopTimer::Exchange, DesktopTimer::Silence, DesktopTimer::LoaderProbe}) {
+            if (wParam == GetTimerId(nTimer)) {
+                KillTimer(m_hWnd, wParam);
+                OnTimer(nTimer);
+            }
         }
         return 0;
     case WM_PAINT:

@@ -34,6 +34,7 @@ inline constexpr UINT WM_UPDATE_STATUS = WM_APP + 5;
 // next look at a receive's silence.
 inline constexpr UINT_PTR ID_EXCHANGE_TIMER = 1;
 inline constexpr UINT_PTR ID_SILENCE_TIMER = 2;
+inline constexpr UINT_PTR ID_LOADER_PROBE_TIMER = 3;
 
 class CVeltrinView
     : public CDesktopFormOf<CVeltrinView, CCommSettingsDlg, CRomSelectDlg, CSendProgressDlg,
@@ -94,7 +95,8 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
-    // ID_EXCHANGE_TIMER and ID_SILENCE_TIMER of the view's window, as WM_TIMER.
+    // ID_EXCHANGE_TIMER, ID_SILENCE_TIMER and ID_LOADER_PROBE_TIMER of the view's window, as
+    // WM_TIMER.
     void StartTimer(DesktopTimer nTimer, std::chrono::milliseconds wait) override;
     void StopTimer(DesktopTimer nTimer) override;
     void OnPaint();

@@ -75,6 +75,7 @@ bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
     m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), m_view.GetLineBitRate(), this);
     // Its cancel reaches the view, which cancels the check that has the line.
     m_view.GetForm().OpenReceiveProgress();
+    m_view.GetForm().ShowReceiveFigures(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.SetActivityText(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.StartLineExchange(*m_pCheck, [this] { OnCheckOver(); });
     return false;
@@ -84,6 +85,9 @@ void CViewJournal::OnCheckOver() {
     const std::unique_ptr<CMachineCheck> pCheck = std::move(m_pCheck);
     m_view.GetForm().CloseReceiveProgress();
     m_view.SetActivityText({});
+    if (m_view.IsClosing()) {
+        return; // the window goes: nothing is received, asked or said
+    }
     const CMachineCheckResult& result = pCheck->GetResult();
     switch (m_session.OnCheckOver(result)) {
     case JournalCheckVerdict::Receive:

@@ -32,6 +32,7 @@ constexpr CMenuRow s_transferMenu[] = {
     {ID_IDENTIFY_DUMP, "ROMの鑑定(&I)...", "&Identify ROMs..."},
     {ID_SEPARATOR, nullptr, nullptr}, // the check only looks at the line
     {ID_CHECK_LINK, "回線のチェック(&L)...", "Check &Line..."},
+    {ID_COMM_SETTINGS, "通信の設定(&C)...", "&Communication Settings..."},
 };
 
 constexpr CMenuRow s_viewMenu[] = {

@@ -25,6 +25,7 @@ inline constexpr int IDC_VERSION = 1002;     // About box
 inline constexpr int IDC_PROGRESS = 1000;    // both progress dialogs
 inline constexpr int IDC_PORT = 1001;        // communication settings
 inline constexpr int IDC_BAUD_RATE = 1002;   // communication settings
+inline constexpr int IDC_FIGURES = 1003;     // receive progress
 inline constexpr int IDC_KIND_LIST = 1000;   // ROM selection
 inline constexpr int IDC_FILE_LIST = 1001;   // ROM selection
 inline constexpr int IDC_REPORT_LIST = 1000; // identification
@@ -37,6 +38,7 @@ inline constexpr int ID_RECEIVE_ROM = 32772;
 inline constexpr int ID_IDENTIFY_DUMP = 32774;
 inline constexpr int ID_CHECK_LINK = 32773;
 inline constexpr int ID_CHOOSE_FOLDER = 32780;
+inline constexpr int ID_COMM_SETTINGS = 32775;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_NEXT_PANE = 57680;
@@ -161,3 +163,20 @@ inline constexpr int IDS_MAME_WRITTEN_BEFORE = 333;
 inline constexpr int IDS_SEND_STEPS = 290; // %1: bit/s
 inline constexpr int IDS_SEND_NEXT_STEPS = 291;
 inline constexpr int IDS_SEND_FAST_LOADER = 292;
+
+// Which loader a receive found running; %1: the wait in ms
+inline constexpr int IDS_LOADER_FAST = 340;
+inline constexpr int IDS_LOADER_STANDARD = 341;
+// The line a failed receive's message adds: what came in answer to its request
+inline constexpr int IDS_ANSWER_NOTHING = 342;
+inline constexpr int IDS_ANSWER_SPEED_DIFFERS = 343; // %1: bit/s
+inline constexpr int IDS_ANSWER_DATA_BITS = 344;
+inline constexpr int IDS_ANSWER_ECHOED = 345;
+inline constexpr int IDS_ANSWER_STALLED = 346;
+inline constexpr int IDS_ANSWER_BLOCK_DAMAGED = 347;
+inline constexpr int IDS_ANSWER_LOWER_SPEED = 348; // %1: bit/s, %2: the safe bit/s
+
+// The receive progress dialog and the line's settings.
+inline constexpr int IDS_RECEIVE_FIGURES = 350; // %1/%2 blocks, %3/%4 bytes, %5 per cent
+inline constexpr int IDS_RECEIVE_RATE = 351;    // %1: rate, %2: time left
+inline constexpr int IDS_PORT_LOST_CHOOSE = 352;

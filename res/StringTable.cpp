@@ -243,6 +243,32 @@ constexpr CResStringEntry s_strings[] = {
      "Send the fast loader?\n"
      "The fast loader sends denser lines, each checked by a CRC, in about 0.6 times the time.\n"
      "No sends the standard loader, the safe default."},
+    {IDS_LOADER_FAST, "高速ローダーが応答したでおさる", "The fast loader answers."},
+    {IDS_LOADER_STANDARD, "高速の要求に%1 ms応答なし。標準ローダーで受信するでおさる",
+     "No answer to a fast request within %1 ms: the standard loader runs."},
+    {IDS_ANSWER_NOTHING, "PC-8801から何も届かなかったでおさる", "Nothing came from the PC-8801."},
+    {IDS_ANSWER_SPEED_DIFFERS,
+     "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる(このPCは%1 "
+     "bit/s)",
+     "What came is not the loader's lines: the speeds or the data bits probably differ (this PC "
+     "is set to %1 bit/s)."},
+    {IDS_ANSWER_DATA_BITS,
+     "届いたのは8ビット目のついた文字でおさる。"
+     "データビットが違うようでおさる(7ビットにするでおさる)",
+     "What came has an 8th bit added: the data bits probably differ (both sides need 7)."},
+    {IDS_ANSWER_ECHOED,
+     "届いたのはこちらの要求そのものでおさる。"
+     "折り返しプラグか、こだまを返す機器がつながっているでおさる",
+     "What came is our own request echoed: a loopback plug or a device that echoes is connected."},
+    {IDS_ANSWER_STALLED, "ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる",
+     "The loader's lines stopped part-way: look at the PC-8801's screen."},
+    {IDS_ANSWER_BLOCK_DAMAGED, "ブロックは最後まで届いたが、途中で化けたでおさる",
+     "The whole block came, but damaged on the line."},
+    {IDS_ANSWER_LOWER_SPEED, "%1 bit/sでは化けるでおさる。両方を%2 bit/sにするでおさる",
+     "At %1 bit/s the data comes damaged: set both sides to %2 bit/s."},
+    {IDS_RECEIVE_FIGURES, "%1/%2 ブロック  %3/%4 バイト  %5%", "%1/%2 blocks  %3/%4 bytes  %5%"},
+    {IDS_RECEIVE_RATE, "  %1  残り %2", "  %1  %2 left"},
+    {IDS_PORT_LOST_CHOOSE, "ポートを選び直すでおさる", "Choose the port again."},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",
      "Send the loader program to the PC-8801\nSend program"},
     {ID_RECEIVE_ROM, "ROMを受信するでおさる\nROM受信",
@@ -251,6 +277,8 @@ constexpr CResStringEntry s_strings[] = {
      "Identify the ROMs received\nIdentify ROMs"},
     {ID_CHECK_LINK, "回線がつながっているかチェックするでおさる\n回線のチェック",
      "Check that the line to the PC-8801 works\nCheck line"},
+    {ID_COMM_SETTINGS, "ポートと速度を選び直すでおさる\n通信の設定",
+     "Choose the port and the speed again\nCommunication settings"},
     {ID_APP_ABOUT, "プログラムの情報、バージョンそして著作権を表示\nバージョン情報",
      "Show the program's information, version and copyright\nAbout"},
     {ID_CHOOSE_FOLDER, "イメージを書き出すフォルダを選ぶでおさる\n出力フォルダ",

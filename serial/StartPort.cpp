@@ -33,6 +33,10 @@ CLineFraming GetLineFraming() {
 
 } // namespace
 
+int GetChosenBitRate(const CCommChoice& choice) {
+    return GetLineSpeed(choice.nBaudRate).nBitsPerSecond;
+}
+
 bool OpenChosenPort(CSerialPort& port, const CCommChoice& choice,
                     const std::vector<CPortChoice>& otherPorts) {
     const std::uint32_t nBaudFlag = GetLineSpeed(choice.nBaudRate).nFlag;
@@ -53,13 +57,14 @@ std::string GetPortFailureMessage(const CSerialPort& port) {
     return strText;
 }
 
-bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
+bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice, int nStartBitsPerSecond,
                      const std::vector<CPortChoice>& otherPorts, const AskCommSettings& ask,
                      const ShowPortMessage& show, int* pnBitsPerSecond) {
     if (!strStartDevice.empty()) {
-        if (OpenPc88Line(port, strStartDevice, BAUD_9600, GetLineFraming())) {
+        const std::optional<std::uint32_t> nFlag = GetBaudFlag(nStartBitsPerSecond);
+        if (OpenPc88Line(port, strStartDevice, nFlag.value_or(BAUD_9600), GetLineFraming())) {
             if (pnBitsPerSecond != nullptr) {
-                *pnBitsPerSecond = 9600;
+                *pnBitsPerSecond = nFlag ? nStartBitsPerSecond : 9600;
             }
             return true;
         }
@@ -72,7 +77,7 @@ bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
         }
         if (OpenChosenPort(port, *choice, otherPorts)) {
             if (pnBitsPerSecond != nullptr) {
-                *pnBitsPerSecond = GetLineSpeed(choice->nBaudRate).nBitsPerSecond;
+                *pnBitsPerSecond = GetChosenBitRate(*choice);
             }
             return true;
         }

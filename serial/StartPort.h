@@ -36,13 +36,16 @@ using AskCommSettings = std::function<std::optional<CCommChoice>()>;
 // Shows a message box with an OK button.
 using ShowPortMessage = std::function<void(const std::string& strText)>;
 
+// The speed in bit/s of row choice.nBaudRate.
+int GetChosenBitRate(const CCommChoice& choice);
 // Opens the device at list row choice.nPort at the speed of row choice.nBaudRate.
 bool OpenChosenPort(CSerialPort& port, const CCommChoice& choice,
                     const std::vector<CPortChoice>& otherPorts);
 // The message for a port that did not open: the fixed text, then the port's cause.
 std::string GetPortFailureMessage(const CSerialPort& port);
 // The loop at start; false when the user declined, and the application ends.
+// The start device opens at nStartBitsPerSecond (9600 unless offered).
 // pnBitsPerSecond, if given, receives the speed the port was opened at.
-bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice,
+bool OpenPortAtStart(CSerialPort& port, const std::string& strStartDevice, int nStartBitsPerSecond,
                      const std::vector<CPortChoice>& otherPorts, const AskCommSettings& ask,
                      const ShowPortMessage& show, int* pnBitsPerSecond = nullptr);

@@ -137,6 +137,9 @@ public:
     // calls OnFastProbeUnanswered once FAST_PROBE_WAIT has passed after a
     // request while IsProbingLoader() holds. The finding lasts for the run.
     void SetLoaderProbe(bool bOn) { m_bLoaderProbe = bOn; }
+    // The next request finds out again: a front end whose user may have
+    // started the other loader since (a new receive command) calls it.
+    void ForgetLoader() { m_nLoaderKind = LoaderKind::Unknown; }
     LoaderKind GetLoaderKind() const { return m_nLoaderKind; }
     // Whether the last request went out as the fast loader's "FAST:" line.
     bool IsFastRequest() const { return m_bFastRequest; }

@@ -169,7 +169,9 @@ private slots:
     void ArgumentsItDoesNotKnowAreAUsageError_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("a file name") << QStringList{"veltrin", "N88.ROM"};
-        QTest::newRow("an unknown option") << QStringList{"veltrin", "--baud=9600"};
+        QTest::newRow("an unknown option") << QStringList{"veltrin", "--speed=9600"};
+        QTest::newRow("a speed not offered") << QStringList{"veltrin", "--baud", "9601"};
+        QTest::newRow("baud without a value") << QStringList{"veltrin", "--baud"};
         QTest::newRow("device without a path") << QStringList{"veltrin", "--device"};
         QTest::newRow("a language it does not speak") << QStringList{"veltrin", "--lang", "de"};
         QTest::newRow("a locale name for a language") << QStringList{"veltrin", "--lang=ja_JP"};
@@ -244,10 +246,13 @@ private slots:
         QVERIFY(messages.m_texts[2].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
         messages.m_texts.clear();
 
-        pty.Close(); // the cable is pulled
+        CancelTheSettings(); // the offer of another port, declined
+        pty.Close();         // the cable is pulled
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(messages.m_texts[0].contains(strSlave));
+        QTRY_VERIFY(!pFrame->GetCommand(ID_RECEIVE_ROM)->isEnabled());
+        QVERIFY(pFrame->GetCommand(ID_COMM_SETTINGS)->isEnabled());
     }
 
     // --lang sets the words of the program's own windows, of Qt's buttons and
@@ -291,7 +296,8 @@ private slots:
         QVERIFY2(statusTexts.contains(strIdle), qPrintable(statusTexts.join(',')));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), strYes);
 
-        pty.Close(); // the cable is pulled
+        CancelTheSettings(); // the offer of another port, declined
+        pty.Close();         // the cable is pulled
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QVERIFY2(messages.m_texts[0].startsWith(strPortLost), qPrintable(messages.m_texts[0]));
     }
@@ -312,7 +318,8 @@ private slots:
 
         constexpr RomBlockCode FONT_BLOCK = 0x0700;
         pView->ReceiveRom({10}); // "PC88.FNT": one block
-        const std::string strRequest = HeaderLine(FONT_BLOCK);
+        // The fast request goes unanswered, as the standard loader leaves it.
+        const std::string strRequest = "FAST:0700\r\n" + HeaderLine(FONT_BLOCK);
         std::string strReceived;
         QVERIFY(QTest::qWaitFor([&] {
             strReceived += ReadMaster(pty);

@@ -1,5 +1,6 @@
 // The desktop application against the virtual PC-8801 over a pseudo-terminal:
-// the view opens the line, sends the loader, and receives the "P88SR" files.
+// the view opens the line, sends the loader, and receives the "P88SR" files;
+// with the fast loader taken in instead, the view finds that out by itself.
 
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
@@ -35,7 +36,17 @@ ByteVector ReadFile(const std::filesystem::path& path) {
 class CEndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    void DumpsThePc88FilesFromTheVirtualPc8801_data() {
+        QTest::addColumn<bool>("bFastLoader");
+        QTest::addColumn<QString>("strLoaderFound");
+        QTest::newRow("standard loader")
+            << false
+            << QStringLiteral(u"高速の要求に1500 ms応答なし。標準ローダーで受信するでおさる");
+        QTest::newRow("fast loader") << true << QStringLiteral(u"高速ローダーが応答したでおさる");
+    }
     void DumpsThePc88FilesFromTheVirtualPc8801() {
+        QFETCH(bool, bFastLoader);
+        QFETCH(QString, strLoaderFound);
         CVirtualTarget target;
         CVirtualTargetOptions options;
         options.line.bSevenBits = true;
@@ -50,18 +61,18 @@ private slots:
         CSerialPort port;
         CVeltrinView view(doc, port);
         CMessageBoxCatcher messages;
-        messages.m_nLoaderAnswer = QMessageBox::No;
+        messages.m_nLoaderAnswer = bFastLoader ? QMessageBox::Yes : QMessageBox::No;
         view.SetStartDevice(target.GetLinePath());
         QVERIFY(view.OnInitialUpdate());
 
-        view.OnSendProgram(); // returns once the text has gone out
+        view.OnSendProgram(); // the loader chosen in the send; returns once the text has gone out
         const bool bLoaderWaits = target.WaitForStatus(
             [](const CVirtualTargetStatus& status) {
                 return status.strScreen.find("Waiting...") != std::string::npos;
             },
             PATIENCE);
         QVERIFY2(bLoaderWaits, target.GetStatus().strScreen.c_str());
-        // The choice of loader (the standard one), the send's steps and what comes next.
+        // The choice of loader, the send's steps and what comes next.
         QCOMPARE(messages.m_texts.size(), 3);
         messages.m_texts.clear();
 
@@ -76,6 +87,7 @@ private slots:
         QCOMPARE(messages.m_texts, QStringList({"ROMの読み込みが完了したでおさる\n" +
                                                 QString::fromStdString(dir.Path().string()) +
                                                 " に書き出したでおさる:\n  PC88.ROM\n  PC88.FNT"}));
+        QCOMPARE(QString::fromStdString(view.GetStatusText()), strLoaderFound);
 
         for (RomFileType type : {9u, 10u}) {
             const std::filesystem::path file = dir.Path() / GetRomFileName(type);

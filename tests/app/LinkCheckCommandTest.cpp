@@ -97,6 +97,7 @@ private slots:
 
     void TheCheckAndAReceiveExcludeEachOther() {
         CViewRig rig;
+        rig.OpenLine();
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         rig.m_view.SetLinkCheckSettings(ShortLinkCheck());
@@ -120,6 +121,7 @@ private slots:
 
     void CancelEndsTheCheckWithoutAVerdict() {
         CViewRig rig;
+        rig.OpenLine();
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         CLinkCheckSettings settings = ShortLinkCheck();
@@ -140,16 +142,23 @@ private slots:
 
     void APortThatFailsIsToldWithItsCause() {
         CViewRig rig;
+        rig.OpenLine();
         CLineCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         rig.m_view.SetLinkCheckSettings(ShortLinkCheck());
         commands.m_check.trigger();
+        bool bAsked = false;
+        WhenModal<CCommSettingsDlg>([&](CCommSettingsDlg& dlg) {
+            bAsked = true;
+            dlg.reject();
+        });
         rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
         QTRY_COMPARE(messages.m_texts,
                      QStringList({QString::fromUtf8(PORT_FAILED_MESSAGE) +
                                   "\n/dev/ttyUSB0: the device has been unplugged"}));
         QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
-        QCOMPARE(commands.Enabled(), ALL_ENABLED);
+        QTRY_VERIFY(bAsked);                        // another port is offered at once
+        QCOMPARE(commands.Enabled(), ALL_DISABLED); // none was chosen
     }
 };
 

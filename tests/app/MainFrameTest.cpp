@@ -55,9 +55,10 @@ private slots:
                  QStringList({"ファイル(&F)", "送受信(&S)", "表示(&V)", "ヘルプ(&H)"}));
         QCOMPARE(MenuTexts(menus[0]->menu()->actions()),
                  QStringList({"出力フォルダの選択(&O)...", "-", "Veltrinの終了(&X)"}));
-        QCOMPARE(MenuTexts(menus[1]->menu()->actions()),
-                 QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...",
-                              "ROMの鑑定(&I)...", "-", "回線のチェック(&L)..."}));
+        QCOMPARE(
+            MenuTexts(menus[1]->menu()->actions()),
+            QStringList({"プログラムの送信(&S)...", "-", "ROMの受信(&R)...", "ROMの鑑定(&I)...",
+                         "-", "回線のチェック(&L)...", "通信の設定(&C)..."}));
         QCOMPARE(MenuTexts(menus[2]->menu()->actions()),
                  QStringList({"ツールバー(&T)", "ステータスバー(&S)"}));
         QCOMPARE(MenuTexts(menus[3]->menu()->actions()),
@@ -65,6 +66,7 @@ private slots:
         QCOMPARE(menus[1]->menu()->actions()[0], frame.GetCommand(ID_SEND_PROGRAM));
         QCOMPARE(menus[1]->menu()->actions()[2], frame.GetCommand(ID_RECEIVE_ROM));
         QCOMPARE(menus[1]->menu()->actions()[3], frame.GetCommand(ID_IDENTIFY_DUMP));
+        QCOMPARE(menus[1]->menu()->actions()[6], frame.GetCommand(ID_COMM_SETTINGS));
     }
 
     // Alt and a letter reaches one item of the open menu, not the first of several.

@@ -32,6 +32,11 @@ QString NoAnswerText() {
         u"応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる");
 }
 
+// The hint of a line that stopped part-way through the block.
+QString StalledText() {
+    return QStringLiteral(u"ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる");
+}
+
 // The main window with the view over a scripted port, on the test's clock.
 struct CFramedViewRig {
     CFramedViewRig() {
@@ -39,6 +44,10 @@ struct CFramedViewRig {
         m_pView = new CVeltrinView(m_doc, m_port);
         m_frame.setCentralWidget(m_pView);
         m_pView->SetClock([this] { return m_now; });
+        m_pView->SetLoaderProbe(false); // the scripts answer "ROM:" requests
+        m_port.ScriptOpens({true});
+        m_pView->SetStartDevice("/dev/ttyTEST");
+        m_pView->OpenPortAtStart();
         m_frame.show();
     }
     QString StatusText() const { return m_frame.statusBar()->currentMessage(); }
@@ -109,7 +118,7 @@ private slots:
 
         rig.m_now += NO_ANSWER_DELAY;
         rig.FireTimer();
-        QCOMPARE(rig.StatusText(), NoAnswerText());
+        QCOMPARE(rig.StatusText(), StalledText());
     }
 
     void EndingTheReceiveTakesTheHintAway() {

@@ -157,6 +157,7 @@ private slots:
 
     void CommandsAreDisabledExactlyWhileAReceiveRuns() {
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         QVERIFY(commands.BothEnabled());
 
@@ -180,6 +181,7 @@ private slots:
     // transfer commands wait until it is over.
     void ALineExchangeHasTheLineUntilItIsOver() {
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         CLinkCheckSettings settings;
@@ -200,15 +202,22 @@ private slots:
         rig.m_view.StartLineExchange(garbled, [&] { ++nOver; });
         rig.m_port.Arrive("\x9e\x7f garbage\r\n");
         QTRY_VERIFY(garbled.GetObservation().nBytes > 0);
+        bool bAsked = false;
+        WhenModal<CCommSettingsDlg>([&](CCommSettingsDlg& dlg) {
+            bAsked = true;
+            dlg.reject();
+        });
         rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
         QTRY_COMPARE(nOver, 2);
         QCOMPARE(garbled.GetResult().nEnd, LinkCheckEnd::PortFailed);
         QVERIFY(messages.m_texts.isEmpty());
-        QVERIFY(commands.BothEnabled());
+        QTRY_VERIFY(bAsked);              // another port is offered at once
+        QVERIFY(commands.BothDisabled()); // none was chosen
     }
 
     void ACancelledLineExchangeEndsAtOnce() {
         CViewRig rig;
+        rig.OpenLine();
         CLinkCheckSettings settings;
         settings.dTimeoutSeconds = 0; // it would wait for ever
         CLinkCheck check(rig.m_port, settings);
@@ -223,6 +232,7 @@ private slots:
 
     void ReceiveCommandRequestsWhatTheSelectionNeeds() {
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         WhenModal<CDialog>([](CDialog& dlg) {
             auto* pKinds = dlg.GetDlgItem<QListWidget>(IDC_KIND_LIST);
@@ -239,6 +249,7 @@ private slots:
 
     void ReceiveCommandCancelledDoesNothing() {
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         WhenModal<CDialog>([](CDialog& dlg) { ClickDlgButton(dlg, IDCANCEL); });
         commands.m_receive.trigger();
@@ -249,6 +260,7 @@ private slots:
 
     void CompletedReceiveWritesTheFilesAndSaysSo() {
         CViewRig rig;
+        rig.OpenLine();
         CMessageBoxCatcher messages;
         rig.m_view.ReceiveRom({10, 14}); // "PC88.FNT" and "PC-8801.FON" need block 0x0700
         rig.m_port.Arrive(BlockText(0x0700));
@@ -265,6 +277,7 @@ private slots:
     // it are still written, and no completion follows the failure.
     void AFileThatCannotBeWrittenIsNamed() {
         CViewRig rig;
+        rig.OpenLine();
         CMessageBoxCatcher messages;
         const std::filesystem::path readOnly = rig.m_dir.Path() / "PC88.FNT";
         { std::ofstream(readOnly) << "old"; }
@@ -295,6 +308,7 @@ private slots:
         QFETCH(QString, strAnswer);
         QFETCH(QString, strMessage);
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         rig.m_view.ReceiveRom({10});
@@ -309,14 +323,23 @@ private slots:
 
     void ALostDeviceIsReported() {
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         CMessageBoxCatcher messages;
         rig.m_view.ReceiveRom({0});
+        // Another port is offered at once: the user picks COM2, which opens.
+        rig.m_port.ScriptOpens({true});
+        WhenModal<CCommSettingsDlg>([](CCommSettingsDlg& dlg) {
+            dlg.GetDlgItem<QComboBox>(IDC_PORT)->setCurrentIndex(1);
+            dlg.accept();
+        });
         rig.m_port.Fail("/dev/ttyUSB0: the device has been unplugged");
         QTRY_COMPARE(messages.m_texts.size(), 1);
         QVERIFY(messages.m_texts[0].contains("/dev/ttyUSB0: the device has been unplugged"));
         QVERIFY(messages.m_texts[0].startsWith(QString::fromUtf8(PORT_FAILED_MESSAGE)));
         QVERIFY(rig.m_view.GetProgressDlg() == nullptr);
+        QTRY_COMPARE(rig.m_port.m_opens.size(), std::size_t{2});
+        QCOMPARE(rig.m_port.m_opens.back().nPort, 2);
         QVERIFY(commands.BothEnabled());
     }
 
@@ -355,6 +378,7 @@ private slots:
     void SendProgramQueuesTheChosenLoaderTextUpToItsEnd() {
         QFETCH(bool, bFast);
         CViewRig rig;
+        rig.OpenLine();
         CCommands commands(rig.m_view);
         CMessageBoxCatcher messages; // OK to the steps, the default No to the check
         messages.m_nLoaderAnswer = bFast ? QMessageBox::Yes : QMessageBox::No;

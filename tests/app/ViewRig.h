@@ -8,7 +8,18 @@
 #include "tests/support/TempDir.h"
 
 struct CViewRig {
-    CViewRig() { m_doc.SetOutputDirectory(m_dir.Path()); }
+    // Every request is "ROM:", as the scripted answers expect.
+    CViewRig() {
+        m_doc.SetOutputDirectory(m_dir.Path());
+        m_view.SetLoaderProbe(false);
+    }
+
+    // The port open on a device as after the start: the line commands need one.
+    void OpenLine() {
+        m_port.ScriptOpens({true});
+        m_view.SetStartDevice("/dev/ttyTEST");
+        m_view.OpenPortAtStart();
+    }
 
     CTempDir m_dir;
     CVeltrinDoc m_doc;

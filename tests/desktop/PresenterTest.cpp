@@ -4,17 +4,21 @@
 // user reads, written out here.
 
 #include "desktop/DesktopForm.h"
+#include "desktop/StartOptions.h"
 #include "desktop/VeltrinPresenter.h"
 #include "desktop/ViewJournal.h"
 #include "dump/KnownRomFiles.h"
 #include "loader/LoaderProgram.h"
+#include "res/ResLanguage.h"
 #include "res/Resource.h"
 #include "rom/BlockJournal.h"
 #include "rom/FolderLock.h"
 #include "rom/RomFileSet.h"
 #include "rom/VeltrinDoc.h"
+#include "serial/SerialFlags.h"
 #include "serial/SerialSystem.h"
 #include "serial/StartPort.h"
+#include "tests/support/FastLineReference.h"
 #include "tests/support/ProtocolText.h"
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -72,6 +76,7 @@ constexpr const char* OTHER_MACHINE_SUFFIX =
     " には別のマシンのブロックが残っているでおさる\n捨てて受信し直すでおさるか？";
 constexpr const char* CHECK_FAILED_PREFIX = "残っているブロックを確かめられなかったでおさる\n";
 constexpr const char* CHECKING_TEXT = "残っているブロックを確かめているでおさる";
+constexpr const char* PORT_LOST_TEXT = "ポートを選び直すでおさる";
 constexpr const char* NO_ANSWER_TEXT =
     "応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる";
 
@@ -185,6 +190,10 @@ public:
         EXPECT_TRUE(m_bProgressOpen);
         m_progress.emplace_back(nBytes, nTotalBytes);
     }
+    void ShowReceiveFigures(const std::string& strText) override {
+        EXPECT_TRUE(m_bProgressOpen);
+        m_figures.push_back(strText);
+    }
     void CloseReceiveProgress() override { m_bProgressOpen = false; }
     void OpenLinkCheck() override { m_bLinkCheckOpen = true; }
     void CloseLinkCheck() override { m_bLinkCheckOpen = false; }
@@ -221,6 +230,7 @@ public:
     std::vector<int> m_sendProgress;
     bool m_bProgressOpen = false;
     std::vector<std::pair<int, int>> m_progress; // bytes, whole; since the window opened
+    std::vector<std::string> m_figures;          // the lines under the bar, all along
     bool m_bLinkCheckOpen = false;
     const CKnownRomTable* m_pIdentifyTable = nullptr; // while the window is open
     int m_nIdentifyOpened = 0;
@@ -239,6 +249,8 @@ struct CPresenterRig {
     CPresenterRig() {
         m_doc.SetOutputDirectory(m_dir.Path());
         m_presenter.SetClock([this] { return m_now; });
+        // Every request is "ROM:" as the standard loader's; the probe's own tests turn it on.
+        m_presenter.SetLoaderProbe(false);
         m_port.ScriptOpens({true});
         m_presenter.SetStartDevice("/dev/ttyTEST");
         EXPECT_TRUE(m_presenter.OpenPortAtStart());
@@ -514,7 +526,11 @@ TEST(ViewJournalCheckTest, EachEndOfTheCheckIsSaidAndOnlyAMatchOrAYesReceives) {
         }
 
         ASSERT_FALSE(rig.m_presenter.IsLineExchangeRunning());
-        EXPECT_EQ(rig.m_form.m_strStatus, "") << "the idle text after the check";
+        const bool bLost = c.nMachine == Machine::PortLost;
+        EXPECT_EQ(rig.m_form.m_strStatus, bLost ? PORT_LOST_TEXT : "")
+            << "the idle text after the check, or the lost port's hint";
+        EXPECT_EQ(rig.m_form.m_settingsShown.size(), bLost ? 1u : 0u)
+            << "another port is offered after a loss";
         if (c.message) {
             EXPECT_THAT(rig.m_form.m_messages, ElementsAre(*c.message));
         } else {
@@ -1135,4 +1151,461 @@ TEST_F(PresenterTest, SavingFailuresAreSaidWithTheFileAndTheCause) {
     EXPECT_EQ(m_form.m_nWarnings, 1);
 }
 
+// The settings command reopens the line on the user's choice, asking again
+// after a failure, and only while the line is free; a cancel leaves it as it was.
+TEST(PresenterSettingsTest, TheSettingsCommandReopensTheLineOnlyWhileItIsFree) {
+    enum class Line { Idle, Receiving, CheckingKeptBlocks };
+    const struct {
+        const char* pszName;
+        Line nLine;
+        std::vector<std::optional<CCommChoice>> choices;
+        std::vector<bool> opens;
+        std::size_t nAsked;
+        std::string strOpened; // the device of the last open; empty: none since the start
+        std::uint32_t nBaudFlag;
+        int nBitRate;
+        std::size_t nMessages;
+    } cases[] = {
+        {"COM2 at 19200",
+         Line::Idle,
+         {CCommChoice{1, 4}},
+         {true},
+         1,
+         GetComPortPath(2),
+         BAUD_19200,
+         19200,
+         0},
+        {"cancelled", Line::Idle, {std::nullopt}, {}, 1, "", 0, 9600, 0},
+        {"a failure, then the virtual line at 4800",
+         Line::Idle,
+         {CCommChoice{0, 3}, CCommChoice{4, 2}},
+         {false, true},
+         2,
+         "/dev/pts/9",
+         BAUD_4800,
+         4800,
+         1},
+        {"refused while a receive runs",
+         Line::Receiving,
+         {CCommChoice{1, 4}},
+         {true},
+         0,
+         "",
+         0,
+         9600,
+         0},
+        {"refused while the kept blocks are checked",
+         Line::CheckingKeptBlocks,
+         {CCommChoice{1, 4}},
+         {true},
+         0,
+         "",
+         0,
+         9600,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPresenterRig rig;
+        rig.m_presenter.SetOtherPorts({{"仮想PC-8801 (/dev/pts/9)", "/dev/pts/9"}});
+        if (c.nLine == Line::CheckingKeptBlocks) {
+            WriteKeptJournal(rig.m_dir.Path());
+            rig.OpenJournal();
+            rig.m_form.m_messages.clear();
+        }
+        if (c.nLine != Line::Idle) {
+            rig.m_presenter.OnReceiveRom();
+        }
+        rig.m_form.m_settingsAnswers.assign(c.choices.begin(), c.choices.end());
+        rig.m_port.ScriptOpens(c.opens);
+        EXPECT_EQ(rig.m_presenter.IsCommandEnabled(ID_COMM_SETTINGS), c.nLine == Line::Idle);
+
+        rig.m_presenter.OnCommand(ID_COMM_SETTINGS);
+
+        EXPECT_EQ(rig.m_form.m_settingsShown.size(), c.nAsked);
+        ASSERT_EQ(rig.m_port.m_opens.size(), 1 + (c.strOpened.empty() ? 0 : c.opens.size()));
+        if (!c.strOpened.empty()) {
+            const CScriptedSerialPort::COpenCall& open = rig.m_port.m_opens.back();
+            EXPECT_EQ(open.strDevice.empty() ? GetComPortPath(open.nPort) : open.strDevice,
+                      c.strOpened);
+            EXPECT_EQ(open.baudRate, c.nBaudFlag);
+        }
+        EXPECT_TRUE(rig.m_presenter.IsPortOpen());
+        EXPECT_EQ(rig.m_presenter.GetLineBitRate(), c.nBitRate);
+        ASSERT_EQ(rig.m_form.m_messages.size(), c.nMessages);
+        for (const std::string& strMessage : rig.m_form.m_messages) {
+            EXPECT_THAT(strMessage, StartsWith("指定されたポートは使えまへんがな(;_;)\n"));
+        }
+    }
+}
+
+// After the device is lost the line commands are disabled and another port is
+// offered at once; declined, the settings command stays to choose one later.
+TEST(PresenterSettingsTest, ALostDeviceDisablesTheLineCommandsAndOffersAnotherPort) {
+    const int lineCommands[] = {ID_SEND_PROGRAM, ID_RECEIVE_ROM, ID_CHECK_LINK};
+    const struct {
+        const char* pszName;
+        bool bReceiving;
+        std::optional<CCommChoice> choice; // at the offer
+    } cases[] = {
+        {"mid-receive, another device chosen at once", true, CCommChoice{4, 3}},
+        {"idle, declined, then chosen with the command", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPresenterRig rig;
+        rig.m_presenter.SetOtherPorts({{"仮想PC-8801 (/dev/pts/9)", "/dev/pts/9"}});
+        if (c.bReceiving) {
+            rig.m_presenter.OnReceiveRom();
+        }
+        rig.m_form.m_settingsAnswers.push_back(c.choice);
+        rig.m_port.ScriptOpens({true});
+        rig.m_port.SimulateFailure(SerialError::DeviceGone, "/dev/ttyTEST: unplugged");
+        rig.m_presenter.OnPortFailed();
+
+        EXPECT_THAT(rig.m_form.m_messages,
+                    ElementsAre("エラー：ポートが使えなくなったでおさる\n/dev/ttyTEST: unplugged"));
+        EXPECT_FALSE(rig.m_form.m_bProgressOpen);
+        ASSERT_EQ(rig.m_form.m_settingsShown.size(), 1u) << "offered at once";
+        if (!c.choice) {
+            EXPECT_FALSE(rig.m_presenter.IsPortOpen());
+            for (const int nId : lineCommands) {
+                EXPECT_FALSE(rig.m_presenter.IsCommandEnabled(nId)) << nId;
+            }
+            EXPECT_TRUE(rig.m_presenter.IsCommandEnabled(ID_IDENTIFY_DUMP));
+            EXPECT_EQ(rig.m_form.m_strStatus, PORT_LOST_TEXT);
+            rig.m_presenter.OnReceiveRom();
+            EXPECT_EQ(rig.m_form.m_nRomSelects, 0) << "no receive on no port";
+            rig.m_presenter.OnPortFailed(); // a late notice of the port let go
+            EXPECT_EQ(rig.m_form.m_messages.size(), 1u);
+
+            rig.m_form.m_settingsAnswers.push_back(CCommChoice{4, 3});
+            rig.m_presenter.OnCommand(ID_COMM_SETTINGS);
+        }
+        EXPECT_TRUE(rig.m_presenter.IsPortOpen());
+        EXPECT_EQ(rig.m_port.m_opens.back().strDevice, "/dev/pts/9");
+        for (const int nId : lineCommands) {
+            EXPECT_TRUE(rig.m_presenter.IsCommandEnabled(nId)) << nId;
+        }
+        EXPECT_EQ(rig.m_form.m_strStatus, "");
+        rig.m_port.TakeSent();
+        rig.m_presenter.OnReceiveRom();
+        EXPECT_THAT(rig.m_port.TakeSent(), StartsWith("ROM:")) << "the new line is used";
+    }
+}
+
+// --baud takes the speeds the port offers, as the command-line program does,
+// and the device given opens at it.
+TEST(PresenterStartTest, TheBaudOptionTakesTheOfferedSpeedsAndTheStartDeviceOpensAtIt) {
+    const struct {
+        const char* pszValue;
+        std::optional<int> nBaud;
+    } cases[] = {
+        {"1200", 1200},          {"19200", 19200},        {"9601", std::nullopt},
+        {"", std::nullopt},      {"9600 ", std::nullopt}, {"-9600", std::nullopt},
+        {"38400", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszValue);
+        int nBaud = 9600;
+        std::string strError;
+        EXPECT_EQ(ParseStartBaud(c.pszValue, nBaud, strError), c.nBaud.has_value());
+        if (c.nBaud) {
+            EXPECT_EQ(nBaud, *c.nBaud);
+            EXPECT_EQ(strError, "");
+        } else {
+            EXPECT_EQ(nBaud, 9600);
+            EXPECT_EQ(strError, std::string("--baud: ") + c.pszValue +
+                                    " is not a speed offered; give 1200, 2400, 4800, 9600 or "
+                                    "19200 (bit/s)");
+        }
+    }
+
+    CVeltrinDoc doc;
+    CScriptedSerialPort port;
+    port.ScriptOpens({true});
+    CFakeForm form;
+    CVeltrinPresenter presenter(doc, port, form);
+    presenter.SetStartDevice("/dev/ttyTEST", 19200);
+    ASSERT_TRUE(presenter.OpenPortAtStart());
+    ASSERT_EQ(port.m_opens.size(), 1u);
+    EXPECT_EQ(port.m_opens[0].baudRate, BAUD_19200);
+    EXPECT_EQ(presenter.GetLineBitRate(), 19200);
+}
+
+// Closing the main window while the line is in use ends the work with an
+// "ABORT", so that the machine is ready for the next run; nothing is asked.
+TEST(PresenterCloseTest, ClosingMidReceiveOrMidCheckSendsAbortFirst) {
+    enum class Work { Nothing, Receive, KeptBlocksCheck, LinkCheck };
+    const struct {
+        const char* pszName;
+        Work nWork;
+        const char* pszSent;
+    } cases[] = {
+        {"idle", Work::Nothing, ""},
+        {"mid-receive", Work::Receive, "ABORT\r\n"},
+        {"mid-check of the kept blocks", Work::KeptBlocksCheck, "ABORT\r\n"},
+        {"mid-link check", Work::LinkCheck, "ABORT\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPresenterRig rig;
+        switch (c.nWork) {
+        case Work::Nothing:
+            break;
+        case Work::Receive:
+            rig.m_presenter.OnReceiveRom();
+            break;
+        case Work::KeptBlocksCheck:
+            WriteKeptJournal(rig.m_dir.Path());
+            rig.OpenJournal();
+            rig.m_form.m_messages.clear();
+            rig.m_presenter.OnReceiveRom();
+            // The first block's check passes: its end would start the next.
+            rig.Arrive(HeaderLine(0x0000));
+            break;
+        case Work::LinkCheck:
+            rig.m_presenter.OnCheckLink();
+            break;
+        }
+        rig.m_port.TakeSent();
+
+        rig.m_presenter.OnMainWindowClosing();
+
+        EXPECT_THAT(rig.m_port.TakeSent(), ::testing::EndsWith(c.pszSent));
+        EXPECT_FALSE(rig.m_presenter.IsProgressOpen()) << "no receive goes on or starts";
+        EXPECT_FALSE(rig.m_presenter.IsLineExchangeRunning());
+        EXPECT_FALSE(rig.m_form.m_bProgressOpen);
+        EXPECT_FALSE(rig.m_form.m_bLinkCheckOpen);
+        EXPECT_TRUE(rig.m_form.m_messages.empty());
+        EXPECT_TRUE(rig.m_form.m_questions.empty());
+        EXPECT_EQ(rig.m_form.m_nBeeps, 0);
+    }
+}
+
+// The line under the bar gives blocks, bytes, rate and time left, in the
+// application's language, at the receive's own time.
+TEST(PresenterProgressTest, TheProgressLineCountsBlocksBytesRateAndTimeLeft) {
+    const struct {
+        UiLanguage nLanguage;
+        const char* pszStart;
+        const char* pszAfterOne;
+    } cases[] = {
+        {UiLanguage::Japanese, "0/4 ブロック  0/32768 バイト  0%",
+         "1/4 ブロック  8192/32768 バイト  25%  1.0 KB/s  残り 0:24"},
+        {UiLanguage::English, "0/4 blocks  0/32768 bytes  0%",
+         "1/4 blocks  8192/32768 bytes  25%  1.0 KB/s  0:24 left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszStart);
+        SetResLanguage(c.nLanguage);
+        CPresenterRig rig;
+        rig.m_presenter.OnReceiveRom();
+        ASSERT_FALSE(rig.m_form.m_figures.empty());
+        EXPECT_EQ(rig.m_form.m_figures.back(), c.pszStart);
+        rig.m_now += 8s;
+        rig.Arrive(BlockText(0x0000));
+        EXPECT_EQ(rig.m_form.m_figures.back(), c.pszAfterOne);
+    }
+    SetResLanguage(UiLanguage::Japanese);
+}
+
+// A resumed receive counts the blocks kept before it as done, but not
+// towards its rate; the check before it says that it is checking.
+TEST_F(PresenterTest, AResumedReceiveCountsTheKeptBlocksAsDone) {
+    WriteKeptJournal(m_dir.Path());
+    OpenJournal();
+    m_presenter.OnReceiveRom();
+    ASSERT_THAT(m_form.m_figures, ElementsAre(CHECKING_TEXT));
+    AnswerCheck(0x0000, PatternBlock(0x0000));
+    AnswerCheck(0x0700, PatternBlock(0x0700));
+    ASSERT_TRUE(m_presenter.IsProgressOpen());
+    EXPECT_EQ(m_form.m_figures.back(), "2/4 ブロック  16384/32768 バイト  50%");
+    EXPECT_EQ(m_form.m_progress.back(), std::make_pair(16384, 32768));
+
+    m_now += 4s;
+    Arrive(BlockText(0x0002));
+    EXPECT_EQ(m_form.m_figures.back(),
+              "3/4 ブロック  24576/32768 バイト  75%  2.0 KB/s  残り 0:04");
+    EXPECT_EQ(m_form.m_progress.back(), std::make_pair(24576, 32768));
+}
+
 } // namespace
+
+// Which loader runs, found out by the first request of each receive command.
+namespace {
+
+constexpr const char* FAST_FOUND_TEXT = "高速ローダーが応答したでおさる";
+constexpr const char* STANDARD_FOUND_TEXT =
+    "高速の要求に1500 ms応答なし。標準ローダーで受信するでおさる";
+
+class PresenterProbeTest : public PresenterTest {
+protected:
+    PresenterProbeTest() { m_presenter.SetLoaderProbe(true); }
+
+    // The wait for the fast answer runs out: time passes, the form's timer fires.
+    void RunOutProbe() {
+        ASSERT_EQ(m_form.m_timers.at(DesktopTimer::LoaderProbe), 1500ms);
+        m_now += 1500ms;
+        m_form.m_timers.erase(DesktopTimer::LoaderProbe);
+        m_presenter.OnTimer(DesktopTimer::LoaderProbe);
+    }
+    void ArriveFastBlock(RomBlockCode nCode) {
+        Arrive(fastref::BlockText(nCode, PatternBlock(nCode)));
+    }
+};
+
+} // namespace
+
+TEST_F(PresenterProbeTest, AFastAnswerIsTakenAndSaid) {
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0000\r\n");
+    EXPECT_TRUE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    ArriveFastBlock(0x0000);
+    EXPECT_TRUE(m_doc.HasBlock(0x0000));
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+// Silence: after the wait the standard loader is said once, and every later
+// request of the receive is "ROM:" with no second wait.
+TEST_F(PresenterProbeTest, SilenceMeansTheStandardLoaderSaidOnceAfterTheWait) {
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0000\r\n");
+    m_now += 1000ms;
+    m_presenter.OnTimer(DesktopTimer::Silence); // another timer before the wait is over
+    EXPECT_EQ(m_port.TakeSent(), "");
+    RunOutProbe();
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+    EXPECT_EQ(m_form.m_strStatus, STANDARD_FOUND_TEXT);
+    m_presenter.OnTimer(DesktopTimer::LoaderProbe); // a late one asks nothing again
+    EXPECT_EQ(m_port.TakeSent(), "");
+    Arrive(BlockText(0x0000));
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0001\r\n");
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    EXPECT_EQ(m_form.m_strStatus, STANDARD_FOUND_TEXT);
+
+    // The next receive command finds out again: the user may have started
+    // the fast loader meanwhile.
+    m_presenter.OnCancelRequested();
+    m_port.TakeSent();
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, "");
+    ArriveFastBlock(0x0001);
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+TEST_F(PresenterProbeTest, ACancelDuringTheWaitStopsItAndAsksNothingMore) {
+    m_presenter.OnReceiveRom();
+    m_port.TakeSent();
+    m_presenter.OnCancelRequested();
+    EXPECT_EQ(m_port.TakeSent(), "ABORT\r\n");
+    EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::LoaderProbe));
+    m_presenter.OnTimer(DesktopTimer::LoaderProbe); // already queued by the form
+    EXPECT_EQ(m_port.TakeSent(), "");
+    EXPECT_EQ(m_form.m_strStatus, "");
+}
+
+// The fast loader answered after the wait: its block is taken, and the run goes on fast.
+TEST_F(PresenterProbeTest, ALateFastAnswerIsTakenAndSaid) {
+    m_presenter.OnReceiveRom();
+    m_port.TakeSent();
+    RunOutProbe();
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+    ArriveFastBlock(0x0000);
+    EXPECT_TRUE(m_doc.HasBlock(0x0000));
+    EXPECT_EQ(m_port.TakeSent(), "FAST:0001\r\n");
+    EXPECT_EQ(m_form.m_strStatus, FAST_FOUND_TEXT);
+}
+
+// A failed receive's message: its fixed first line, then what came in answer
+// to the request, with the advice to lower the speed for damage above 9600.
+TEST(PresenterFailureTest, TheFailureSaysWhatCameInAnswer) {
+    constexpr const char* BAD_DATA = "エラー：データが不正でおさる\n";
+    constexpr const char* BAD_SUM = "エラー：チェックサムが不正でおさる\n";
+    constexpr const char* SPEEDS =
+        "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる(このPCは";
+    constexpr const char* LOWER = "\n19200 bit/sでは化けるでおさる。両方を9600 bit/sにするでおさる";
+    const ByteVector block = PatternBlock(0x0000);
+    const std::string strBadSum = HeaderLine(0x0000) + DataLines(block) +
+                                  HexByte(static_cast<std::uint8_t>(CheckSumOf(block) + 1)) +
+                                  "\r\n";
+    const struct {
+        const char* pszName;
+        int nBaudRow; // of the settings dialog: 3 is 9600, 4 is 19200
+        bool bProbe;
+        std::string strAnswer;
+        std::string strMessage;
+    } cases[] = {
+        {"noise", 3, false, "\x93\xA1\xFF\x0F\r\n", BAD_DATA + std::string(SPEEDS) + "9600 bit/s)"},
+        {"noise at 19200", 4, false, "\x93\xA1\xFF\x0F\r\n",
+         BAD_DATA + std::string(SPEEDS) + "19200 bit/s)" + LOWER},
+        {"an 8th bit", 3, false, "\xD2\xCF\xCD\xBA\xB0\xB0\xB0\xB0\r\n",
+         BAD_DATA + std::string("届いたのは8ビット目のついた文字でおさる。"
+                                "データビットが違うようでおさる(7ビットにするでおさる)")},
+        {"a damaged line after the header", 3, false, HeaderLine(0x0000) + "12G4\r\n",
+         BAD_DATA + std::string(SPEEDS) + "9600 bit/s)"},
+        {"our fast request echoed", 4, true, "FAST:0000\r\n",
+         BAD_DATA + std::string("届いたのはこちらの要求そのものでおさる。"
+                                "折り返しプラグか、こだまを返す機器がつながっているでおさる")},
+        {"a whole block with a wrong sum", 3, false, strBadSum,
+         BAD_SUM + std::string("ブロックは最後まで届いたが、途中で化けたでおさる")},
+        {"a wrong sum at 19200", 4, false, strBadSum,
+         BAD_SUM + std::string("ブロックは最後まで届いたが、途中で化けたでおさる") + LOWER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        CVeltrinDoc doc;
+        doc.SetOutputDirectory(dir.Path());
+        CScriptedSerialPort port;
+        port.ScriptOpens({true});
+        CFakeForm form;
+        form.m_settingsAnswers.push_back(CCommChoice{0, c.nBaudRow});
+        CVeltrinPresenter presenter(doc, port, form);
+        presenter.SetLoaderProbe(c.bProbe);
+        ASSERT_TRUE(presenter.OpenPortAtStart());
+
+        presenter.OnReceiveRom();
+        port.TakeSent();
+        port.QueueBurst(c.strAnswer);
+        presenter.OnPortReceived();
+        EXPECT_THAT(form.m_messages, ElementsAre(c.strMessage));
+    }
+}
+
+// A receive whose line falls silent says in its hint what came before.
+TEST_F(PresenterTest, TheSilenceHintSaysWhatCame) {
+    const struct {
+        const char* pszName;
+        std::string strAnswer;
+        std::string strHint;
+    } cases[] = {
+        {"nothing", "", NO_ANSWER_TEXT},
+        {"our request echoed", "ROM:0000\r\n",
+         "届いたのはこちらの要求そのものでおさる。"
+         "折り返しプラグか、こだまを返す機器がつながっているでおさる"},
+        {"a stall part-way", HeaderLine(0x0000) + DataLines(PatternBlock(0x0000), 0, 32),
+         "ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる"},
+        {"noise without a line end", "\x93\xA1\xFF\x13\x0F",
+         "届いたのはローダーの行ではないでおさる。速度かデータビットが違うようでおさる("
+         "このPCは9600 "
+         "bit/s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_presenter.OnReceiveRom();
+        ASSERT_EQ(m_port.TakeSent(), "ROM:0000\r\n");
+        if (!c.strAnswer.empty()) {
+            Arrive(c.strAnswer);
+        }
+        m_now += NO_ANSWER_DELAY;
+        m_form.m_timers.erase(DesktopTimer::Silence);
+        m_presenter.OnTimer(DesktopTimer::Silence);
+        EXPECT_EQ(m_form.m_strStatus, c.strHint);
+        m_presenter.OnCancelRequested();
+        m_port.TakeSent();
+    }
+}

@@ -136,6 +136,8 @@ struct CGuiRig {
                 m_bStarted = m_pApp->InitInstance(arguments);
                 if (m_bStarted) {
                     m_pApp->GetView()->GetDocument().SetOutputDirectory(m_dir.Path());
+                    // The scripts answer "ROM:" requests, as the standard loader does.
+                    m_pApp->GetView()->SetLoaderProbe(false);
                     m_pApp->Run();
                 }
             },
@@ -1132,9 +1134,13 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
             return std::wstring(szText);
         };
         const std::wstring strIdle = LoadResStringW(AFX_IDS_IDLEMESSAGE);
-        // Written out: an empty or changed hint must fail here.
-        const std::wstring strHint =
-            L"応答なしでおさる。速度とローダーを確かめ、回線のチェックをするでおさる";
+        // Written out: an empty or changed hint must fail here. What came is
+        // named: the header alone is the request's own text, as an echo would
+        // be; data lines after it, then silence, are a stall.
+        const std::wstring strHint = L"届いたのはこちらの要求そのものでおさる。"
+                                     L"折り返しプラグか、こだまを返す機器がつながっているでおさる";
+        const std::wstring strStallHint =
+            L"ローダーの行が途中で止まったでおさる。PC-8801の画面を見るでおさる";
 
         d.OnGuiThread([&] { pView->SetClock([&now] { return now; }); });
         d.Check(!timerWait(), "no timer before a receive");
@@ -1171,7 +1177,7 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
 
         passes(NO_ANSWER_DELAY);
         fireTimer();
-        d.Check(statusText() == strHint, "the hint again");
+        d.Check(statusText() == strStallHint, "the hint again");
         CGuiDriver::PressKey(GetDlgItem(hProgress, IDCANCEL), VK_ESCAPE);
         d.WaitUntilGone(hProgress);
         d.Check(statusText() == strIdle, "the receive's end takes the hint away");
