@@ -584,7 +584,13 @@ TEST(GuiWin32Test, ALostDeviceIsReported) {
                     L"エラー：ポートが使えなくなったでおさる\nCOM1: the device has been unplugged",
                 "message: " + CGuiDriver::Narrow(strMessage));
         d.Check(!IsWindow(hProgress), "progress closed");
-        d.Check(rig.AreTransferCommandsEnabled(), "commands enabled again");
+        // Another port is offered at once; declined, the commands wait for one.
+        HWND hSettings = d.WaitForDialog(SETTINGS);
+        if (hSettings != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hSettings, IDOK), VK_ESCAPE);
+            d.WaitUntilGone(hSettings);
+        }
+        d.Check(!rig.AreTransferCommandsEnabled(), "commands disabled without a port");
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
@@ -1085,7 +1091,13 @@ TEST(GuiWin32Test, APortThatFailsDuringTheLinkCheckIsToldWithItsCause) {
                     std::string(PORT_FAILED_MESSAGE) + "\nCOM1: the device has been unplugged",
                 "message: " + strMessage);
         d.WaitUntilGone(hDlg);
-        d.Check(LineCommandsEnabled(rig) == ALL_ENABLED, "commands enabled again");
+        // Another port is offered at once; declined, the commands wait for one.
+        HWND hSettings = d.WaitForDialog(SETTINGS);
+        if (hSettings != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hSettings, IDOK), VK_ESCAPE);
+            d.WaitUntilGone(hSettings);
+        }
+        d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled without a port");
         rig.Close();
     });
     EXPECT_THAT(d.GetFailures(), IsEmpty());
