@@ -3,5 +3,5 @@
 #include "loader/LoaderProgram.h"
 
 std::vector<std::string_view> GetLoaderChoices() {
-    return {GetLoaderText()};
+    return {GetLoaderText(), GetFastLoaderText()};
 }

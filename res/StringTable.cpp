@@ -237,8 +237,12 @@ constexpr CResStringEntry s_strings[] = {
      "\"Waiting...\".\n"
      "Once it shows \"Waiting...\", check the line now?"},
     {IDS_SEND_FAST_LOADER,
-     "速いローダーを送るでおさるか？\nいいえなら、いつものローダーを送るでおさる(確かな既定)",
-     "Send the fast loader?\nNo sends the standard loader, the safe default."},
+     "速いローダーを送るでおさるか？\n"
+     "速いローダーは詰めた行を行ごとにCRCで確かめて送り、時間は0.6倍ほどでおさる。\n"
+     "いいえなら、いつものローダーを送るでおさる(確かな既定)",
+     "Send the fast loader?\n"
+     "The fast loader sends denser lines, each checked by a CRC, in about 0.6 times the time.\n"
+     "No sends the standard loader, the safe default."},
     {IDS_LOADER_FAST, "高速ローダーが応答したでおさる", "The fast loader answers."},
     {IDS_LOADER_STANDARD, "高速の要求に%1 ms応答なし。標準ローダーで受信するでおさる",
      "No answer to a fast request within %1 ms: the standard loader runs."},

@@ -133,16 +133,20 @@ int main(int argc, char** argv) {
     pFrame->resize(720, 520);
     Shoot(QStringLiteral("3-main-window"), {pFrame});
 
-    // The send's guide: its steps, the send, what comes after it (No: the
-    // check comes later in the tour).
-    WhenModal<QMessageBox>([](QMessageBox& steps) {
-        Shoot(QStringLiteral("4-send-steps"), {&steps});
-        steps.button(QMessageBox::Ok)->click();
-        WhenModal<CSendProgressDlg>(
-            [](CSendProgressDlg& dlg) { Shoot(QStringLiteral("4-program-send"), {&dlg}); });
-        WhenModal<QMessageBox>([](QMessageBox& next) {
-            Shoot(QStringLiteral("4-send-next-steps"), {&next});
-            next.button(QMessageBox::No)->click();
+    // The send's guide: the choice of loader (the standard one), its steps,
+    // the send, what comes after it (No: the check comes later in the tour).
+    WhenModal<QMessageBox>([](QMessageBox& choice) {
+        Shoot(QStringLiteral("4-send-loader-choice"), {&choice});
+        choice.button(QMessageBox::No)->click();
+        WhenModal<QMessageBox>([](QMessageBox& steps) {
+            Shoot(QStringLiteral("4-send-steps"), {&steps});
+            steps.button(QMessageBox::Ok)->click();
+            WhenModal<CSendProgressDlg>(
+                [](CSendProgressDlg& dlg) { Shoot(QStringLiteral("4-program-send"), {&dlg}); });
+            WhenModal<QMessageBox>([](QMessageBox& next) {
+                Shoot(QStringLiteral("4-send-next-steps"), {&next});
+                next.button(QMessageBox::No)->click();
+            });
         });
     });
     pFrame->GetCommand(ID_SEND_PROGRAM)->trigger(); // returns once the text has gone out

@@ -140,13 +140,21 @@ int main(int argc, char** argv) {
             }
             Shoot("2-comm-settings", {hDlg});
             CGuiDriver::Click(hDlg, IDOK);
-            if (d.WaitForWindow(L"VeltrinFrame", L"Veltrin") == nullptr) {
+            // The main window's title names the output folder, the current one at start.
+            if (d.WaitForWindow(L"VeltrinFrame", std::filesystem::current_path().wstring() +
+                                                     L" - Veltrin") == nullptr) {
                 return;
             }
             Shoot("3-main-window", {hFrame});
 
             port.m_nQueued = 100;
             CGuiDriver::Command(hFrame, ID_SEND_PROGRAM);
+            if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
+                return;
+            }
+            Shoot("4-send-loader-choice", {hBox});
+            CGuiDriver::Click(hBox, IDNO); // the standard loader
+            d.WaitUntilGone(hBox);
             if ((hBox = d.WaitForDialog(L"Veltrin")) == nullptr) {
                 return;
             }
@@ -352,7 +360,8 @@ int main(int argc, char** argv) {
             }
             Shoot("16-blocks-kept", {hBox});
             CGuiDriver::Click(hBox, IDOK);
-            HWND hAgainFrame = d2.WaitForWindow(L"VeltrinFrame", L"Veltrin");
+            HWND hAgainFrame = d2.WaitForWindow(
+                L"VeltrinFrame", std::filesystem::current_path().wstring() + L" - Veltrin");
             if (hAgainFrame == nullptr) {
                 return;
             }

@@ -236,11 +236,14 @@ private slots:
             return strReceived.size() >= nLength;
         }));
         QCOMPARE(strReceived, std::string(text.substr(0, nLength)));
-        // The guide around the send: its steps first, then what comes next.
-        QCOMPARE(messages.m_texts.size(), 2);
+        // The guide around the send: the choice of loader (the catcher's No keeps
+        // the standard one), its steps, then what comes next.
+        QCOMPARE(messages.m_texts.size(), 3);
         QVERIFY(
-            messages.m_texts[0].startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")));
-        QVERIFY(messages.m_texts[1].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
+            messages.m_texts[0].startsWith(QString::fromUtf8("速いローダーを送るでおさるか？")));
+        QVERIFY(
+            messages.m_texts[1].startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")));
+        QVERIFY(messages.m_texts[2].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
         messages.m_texts.clear();
 
         CancelTheSettings(); // the offer of another port, declined

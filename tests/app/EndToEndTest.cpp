@@ -5,7 +5,6 @@
 #include "MessageBoxCatcher.h"
 #include "ModalDriver.h"
 #include "desktop/VeltrinView.h"
-#include "loader/LoaderProgram.h"
 #include "res/Resource.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
@@ -62,25 +61,19 @@ private slots:
         CSerialPort port;
         CVeltrinView view(doc, port);
         CMessageBoxCatcher messages;
+        messages.m_nLoaderAnswer = bFastLoader ? QMessageBox::Yes : QMessageBox::No;
         view.SetStartDevice(target.GetLinePath());
         QVERIFY(view.OnInitialUpdate());
 
-        if (bFastLoader) {
-            // The desktop's send offers the standard loader only: the fast
-            // one goes out as the command-line program sends it.
-            const std::string_view text = GetFastLoaderText();
-            port.Send(text.data(), GetLoaderSendLength(text));
-        } else {
-            view.OnSendProgram(); // returns once the text has gone out
-        }
+        view.OnSendProgram(); // the loader chosen in the send; returns once the text has gone out
         const bool bLoaderWaits = target.WaitForStatus(
             [](const CVirtualTargetStatus& status) {
                 return status.strScreen.find("Waiting...") != std::string::npos;
             },
             PATIENCE);
         QVERIFY2(bLoaderWaits, target.GetStatus().strScreen.c_str());
-        // The send's steps and what comes next, when the send was the desktop's.
-        QCOMPARE(messages.m_texts.size(), bFastLoader ? 0 : 2);
+        // The choice of loader, the send's steps and what comes next.
+        QCOMPARE(messages.m_texts.size(), 3);
         messages.m_texts.clear();
 
         WhenModal<CRomSelectDlg>([](CRomSelectDlg& dlg) {

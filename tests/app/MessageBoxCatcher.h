@@ -1,6 +1,10 @@
 #pragma once
 // Answers every message box with OK (a question with its default) as soon as it is shown, and keeps
-// its text, so that a test sees the messages without a modal loop stopping it.
+// its text, so that a test sees the messages without a modal loop stopping it. The send's choice of
+// loader is answered with m_nLoaderAnswer, the standard loader unless a test asks for the fast one.
+
+#include "res/Resource.h"
+#include "res/StringTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,14 +27,22 @@ public:
             m_texts.append(pBox->text());
             m_titles.append(pBox->windowTitle());
             // OK where there is one, else the default answer (a question's).
-            QTimer::singleShot(0, pBox, [pBox] {
+            const bool bLoaderChoice =
+                pBox->text() == QString::fromStdString(LoadResString(IDS_SEND_FAST_LOADER));
+            const QMessageBox::StandardButton nLoaderAnswer = m_nLoaderAnswer;
+            QTimer::singleShot(0, pBox, [pBox, bLoaderChoice, nLoaderAnswer] {
                 QAbstractButton* pOk = pBox->button(QMessageBox::Ok);
-                (pOk != nullptr ? pOk : pBox->defaultButton())->click();
+                if (bLoaderChoice) {
+                    pBox->button(nLoaderAnswer)->click();
+                } else {
+                    (pOk != nullptr ? pOk : pBox->defaultButton())->click();
+                }
             });
         }
         return false;
     }
 
+    QMessageBox::StandardButton m_nLoaderAnswer = QMessageBox::No;
     QStringList m_texts;
     QStringList m_titles;
 };

@@ -9,6 +9,7 @@
 #include "dump/LinkCheck.h"
 #include "loader/LoaderProgram.h"
 #include "res/Resource.h"
+#include "res/StringTable.h"
 #include "serial/CommSettingsDlg.h"
 #include "serial/SerialLine.h"
 #include "tests/support/ProtocolText.h"
@@ -37,6 +38,11 @@ struct CCommands {
 
 void ClickDlgButton(CDialog& dlg, int nId) {
     QTest::mouseClick(dlg.GetDlgItem(nId), Qt::LeftButton);
+}
+
+// The send's question whether to send the fast loader instead of the standard one.
+QString LoaderChoiceText() {
+    return QString::fromStdString(LoadResString(IDS_SEND_FAST_LOADER));
 }
 
 } // namespace
@@ -364,21 +370,29 @@ private slots:
         rig.m_view.FinishJournal();
     }
 
-    void SendProgramQueuesTheLoaderTextUpToItsEnd() {
+    void SendProgramQueuesTheChosenLoaderTextUpToItsEnd_data() {
+        QTest::addColumn<bool>("bFast");
+        QTest::newRow("No: the standard loader") << false;
+        QTest::newRow("Yes: the fast loader") << true;
+    }
+    void SendProgramQueuesTheChosenLoaderTextUpToItsEnd() {
+        QFETCH(bool, bFast);
         CViewRig rig;
         rig.OpenLine();
         CCommands commands(rig.m_view);
         CMessageBoxCatcher messages; // OK to the steps, the default No to the check
-        commands.m_send.trigger();   // the scripted port sends at once: the dialog ends itself
+        messages.m_nLoaderAnswer = bFast ? QMessageBox::Yes : QMessageBox::No;
+        commands.m_send.trigger(); // the scripted port sends at once: the dialog ends itself
         const std::string strSent = rig.m_port.TakeSent();
-        const std::string_view text = GetLoaderText();
+        const std::string_view text = bFast ? GetFastLoaderText() : GetLoaderText();
         QCOMPARE(strSent,
                  std::string(text.substr(0, static_cast<std::size_t>(GetLoaderSendLength(text)))));
         QVERIFY(strSent.ends_with("\r\nBEEP\r\n"));
-        QCOMPARE(messages.m_texts.size(), 2);
+        QCOMPARE(messages.m_texts.size(), 3);
+        QCOMPARE(messages.m_texts[0], LoaderChoiceText());
         QVERIFY(
-            messages.m_texts[0].startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")));
-        QVERIFY(messages.m_texts[1].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
+            messages.m_texts[1].startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")));
+        QVERIFY(messages.m_texts[2].startsWith(QString::fromUtf8("プログラムを送ったでおさる")));
         QVERIFY(rig.m_view.GetLinkCheckDlg() == nullptr);
 
         commands.m_send.trigger(); // a second command sends the whole text again
@@ -388,9 +402,15 @@ private slots:
     void CancelAtTheSendsStepsSendsNothing() {
         CViewRig rig;
         CCommands commands(rig.m_view);
-        WhenModal<QMessageBox>([](QMessageBox& box) {
-            QCOMPARE(box.standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
-            box.button(QMessageBox::Cancel)->click();
+        // The fast loader chosen, then Cancel at the steps.
+        WhenModal<QMessageBox>([](QMessageBox& choice) {
+            QCOMPARE(choice.text(), LoaderChoiceText());
+            QCOMPARE(choice.defaultButton(), choice.button(QMessageBox::No));
+            choice.button(QMessageBox::Yes)->click();
+            WhenModal<QMessageBox>([](QMessageBox& box) {
+                QCOMPARE(box.standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+                box.button(QMessageBox::Cancel)->click();
+            });
         });
         commands.m_send.trigger();
         QCOMPARE(rig.m_port.TakeSent(), std::string());

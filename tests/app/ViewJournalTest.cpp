@@ -61,8 +61,13 @@ public:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override {
         auto* pBox = qobject_cast<QMessageBox*>(pObject);
         if (pBox != nullptr && pEvent->type() == QEvent::Show) {
-            // The send's guide, around the loader these tests send: OK to
-            // send, No to the check after it; apart from the journal's boxes.
+            // The send's guide, around the loader these tests send: the
+            // standard loader, OK to send, No to the check after it; apart
+            // from the journal's boxes.
+            if (pBox->text().startsWith(QString::fromUtf8("速いローダーを送るでおさるか？"))) {
+                QTimer::singleShot(0, pBox, [pBox] { pBox->button(QMessageBox::No)->click(); });
+                return false;
+            }
             if (pBox->text().startsWith(QString::fromUtf8("PC-8801で次のようにするでおさる")) ||
                 pBox->text().startsWith(QString::fromUtf8("プログラムを送ったでおさる"))) {
                 QTimer::singleShot(0, pBox, [pBox] { pBox->defaultButton()->click(); });

@@ -58,7 +58,9 @@ constexpr const char* SEND_NEXT_TEXT =
     "RUN と打つと \"Initializing...\" が出て、ビープ音が3回鳴り、\"Waiting...\" になるでおさる。\n"
     "\"Waiting...\" が出たら、回線のチェックをするでおさるか？";
 constexpr const char* FAST_LOADER_TEXT =
-    "速いローダーを送るでおさるか？\nいいえなら、いつものローダーを送るでおさる(確かな既定)";
+    "速いローダーを送るでおさるか？\n"
+    "速いローダーは詰めた行を行ごとにCRCで確かめて送り、時間は0.6倍ほどでおさる。\n"
+    "いいえなら、いつものローダーを送るでおさる(確かな既定)";
 
 constexpr const char* HELD_PREFIX = "前回の受信の 3 ブロックが残っているでおさる\n";
 constexpr const char* DAMAGED_PREFIX = "ブロックの記録が壊れているでおさる\n";
@@ -1010,33 +1012,46 @@ TEST(PresenterStartTest, TheDevicesAfterTheFourComPortsAreAllTheOthers) {
     EXPECT_THAT(devices, ElementsAre(GetComPortPath(5), "/dev/ttyUSB0"));
 }
 
-// The send as a guide: the steps at the machine first, nothing sent unless
-// OK; after a whole send, the next steps and the check only on Yes.
-TEST_F(PresenterTest, TheSendGuideSendsOnlyOnOkAndOffersTheCheckAfterAWholeSend) {
-    const std::string strLoader(
-        GetLoaderText().substr(0, static_cast<std::size_t>(GetLoaderSendLength(GetLoaderText()))));
+// The send as a guide: the choice of loader, the steps at the machine, nothing
+// sent unless OK; after a whole send, the next steps and the check only on Yes.
+TEST_F(PresenterTest, TheSendGuideSendsTheChosenLoaderOnlyOnOkAndOffersTheCheckAfterAWholeSend) {
+    const auto sendable = [](std::string_view text) {
+        return std::string(text.substr(0, static_cast<std::size_t>(GetLoaderSendLength(text))));
+    };
+    const std::string strLoader = sendable(GetLoaderText());
+    const std::string strFast = sendable(GetFastLoaderText());
+    ASSERT_NE(strLoader, strFast);
+    using enum DesktopAnswer;
     const struct {
         const char* pszName;
+        DesktopAnswer nLoader; // to the choice of loader
         bool bOk;
         bool bSendCompletes;
-        std::vector<DesktopAnswer> answers;
+        std::vector<DesktopAnswer> answers; // after the choice
         std::string strSent;
         bool bNextStepsAsked;
         bool bCheckRuns;
     } cases[] = {
-        {"Cancel at the steps", false, true, {}, "", false, false},
-        {"the send cancelled", true, false, {}, strLoader, false, false},
-        {"sent, no check", true, true, {DesktopAnswer::No}, strLoader, true, false},
-        {"sent, the check at once", true, true, {DesktopAnswer::Yes}, strLoader, true, true},
+        {"Cancel at the steps", No, false, true, {}, "", false, false},
+        {"the fast loader, Cancel at the steps", Yes, false, true, {}, "", false, false},
+        {"the send cancelled", No, true, false, {}, strLoader, false, false},
+        {"sent, no check", No, true, true, {No}, strLoader, true, false},
+        {"sent, the check at once", No, true, true, {Yes}, strLoader, true, true},
+        {"the fast loader sent, no check", Yes, true, true, {No}, strFast, true, false},
+        {"the fast loader sent, the check at once", Yes, true, true, {Yes}, strFast, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         CPresenterRig rig;
         rig.m_form.m_bOkAnswer = c.bOk;
         rig.m_form.m_bSendCompletes = c.bSendCompletes;
-        rig.m_form.m_answers.assign(c.answers.begin(), c.answers.end());
+        rig.m_form.m_answers = {c.nLoader};
+        rig.m_form.m_answers.insert(rig.m_form.m_answers.end(), c.answers.begin(), c.answers.end());
 
         rig.m_presenter.OnSendProgram();
+        ASSERT_FALSE(rig.m_form.m_questions.empty());
+        EXPECT_EQ(rig.m_form.m_questions[0].strText, FAST_LOADER_TEXT);
+        EXPECT_EQ(rig.m_form.m_questions[0].nDefault, No) << "the standard loader by default";
         EXPECT_THAT(rig.m_form.m_okCancelTexts, ElementsAre(SEND_STEPS_TEXT));
         const std::string strSent = rig.m_port.TakeSent();
         EXPECT_EQ(strSent.substr(0, c.strSent.size()), c.strSent);
@@ -1044,15 +1059,15 @@ TEST_F(PresenterTest, TheSendGuideSendsOnlyOnOkAndOffersTheCheckAfterAWholeSend)
             EXPECT_EQ(strSent.size(), c.strSent.size()) << "nothing more was sent";
         }
         EXPECT_EQ(rig.m_form.m_sendProgress.size(), c.bOk ? 1U : 0U);
-        ASSERT_EQ(rig.m_form.m_questions.size(), c.bNextStepsAsked ? 1U : 0U);
+        ASSERT_EQ(rig.m_form.m_questions.size(), c.bNextStepsAsked ? 2U : 1U);
         if (c.bNextStepsAsked) {
-            EXPECT_EQ(rig.m_form.m_questions[0].strText, SEND_NEXT_TEXT);
-            EXPECT_EQ(rig.m_form.m_questions[0].nDefault, DesktopAnswer::No);
+            EXPECT_EQ(rig.m_form.m_questions[1].strText, SEND_NEXT_TEXT);
+            EXPECT_EQ(rig.m_form.m_questions[1].nDefault, No);
         }
         EXPECT_EQ(rig.m_form.m_bLinkCheckOpen, c.bCheckRuns);
         EXPECT_EQ(rig.m_presenter.GetLinkCheck() != nullptr, c.bCheckRuns);
         if (c.bCheckRuns) {
-            EXPECT_NE(strSent.find("ROM:", strLoader.size()), std::string::npos)
+            EXPECT_NE(strSent.find("ROM:", c.strSent.size()), std::string::npos)
                 << "the check's request follows the loader";
         }
     }
@@ -1066,6 +1081,7 @@ TEST(PresenterSendTest, TheStepsNameTheSpeedTheLineWasOpenedAt) {
     CFakeForm form;
     form.m_settingsAnswers.push_back(CCommChoice{0, 4});
     form.m_bOkAnswer = false;
+    form.m_answers = {DesktopAnswer::No}; // the standard loader
     CVeltrinPresenter presenter(doc, port, form);
     ASSERT_TRUE(presenter.OpenPortAtStart());
     ASSERT_EQ(presenter.GetLineBitRate(), 19200);

@@ -114,10 +114,11 @@ int main(int argc, char** argv) {
     HWND hFrame = WaitFor(L"VeltrinFrame", L"Veltrin", "veltrin.exe's main window did not show");
     const std::string strCommand = argv[1];
     if (strCommand == "send") {
-        // Through the send's guide: OK to its steps, then No to the check
-        // it offers once the text has gone out.
+        // Through the send's guide: No to the fast loader (the standard one
+        // goes), OK to its steps, then No to the check it offers once the
+        // text has gone out.
         PostMessageW(hFrame, WM_COMMAND, ID_SEND_PROGRAM, 0);
-        for (const int nButton : {IDOK, IDNO}) {
+        for (const int nButton : {IDNO, IDOK, IDNO}) {
             HWND hBox = WaitFor(L"#32770", L"Veltrin", "the send's guide did not show");
             PostMessageW(GetDlgItem(hBox, nButton), BM_CLICK, 0, 0);
             WaitGone(hBox, "the send's guide did not close");

@@ -356,40 +356,56 @@ TEST(GuiWin32Test, CommandLinesThatEndAtOnce) {
     }
 }
 
-TEST(GuiWin32Test, SendProgramShowsTheLineDrainingThenCloses) {
-    CGuiRig rig;
-    rig.m_pPort->ScriptOpens({true});
-    CGuiDriver& d = rig.m_driver;
-    const int nLength = GetLoaderSendLength(GetLoaderText());
-    rig.m_pPort->m_nQueued = nLength;
-    rig.Run({L"--device", L"COM1"}, [&] {
-        if (rig.WaitForFrame() == nullptr) {
-            return;
-        }
-        CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
-        d.Check(rig.AnswerBox(IDOK).starts_with(L"PC-8801で次のようにするでおさる:\n1. 本体の"
-                                                L"RS-232Cの速度を 9600 bit/s にする"),
-                "the steps at the machine come first");
-        HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
-        if (hDlg == nullptr) {
-            return;
-        }
-        HWND hBar = GetDlgItem(hDlg, IDC_PROGRESS);
-        rig.m_pPort->m_nQueued = nLength / 2;
-        d.Check(CGuiDriver::WaitUntil([&] { return SendMessageW(hBar, PBM_GETPOS, 0, 0) == 50; }),
+// The standard loader unless the user chooses the fast one; either text goes
+// out whole while the progress shows the line draining.
+TEST(GuiWin32Test, SendProgramSendsTheChosenLoaderShowingTheLineDrainingThenCloses) {
+    const struct {
+        const char* pszName;
+        int nChoice; // the answer to the choice of loader
+        std::string_view text;
+    } cases[] = {
+        {"No: the standard loader", IDNO, GetLoaderText()},
+        {"Yes: the fast loader", IDYES, GetFastLoaderText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CGuiRig rig;
+        rig.m_pPort->ScriptOpens({true});
+        CGuiDriver& d = rig.m_driver;
+        const int nLength = GetLoaderSendLength(c.text);
+        rig.m_pPort->m_nQueued = nLength;
+        rig.Run({L"--device", L"COM1"}, [&] {
+            if (rig.WaitForFrame() == nullptr) {
+                return;
+            }
+            CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+            d.Check(rig.AnswerBox(c.nChoice).starts_with(L"速いローダーを送るでおさるか？\n"),
+                    "the choice of loader comes first");
+            d.Check(rig.AnswerBox(IDOK).starts_with(L"PC-8801で次のようにするでおさる:\n1. 本体の"
+                                                    L"RS-232Cの速度を 9600 bit/s にする"),
+                    "then the steps at the machine");
+            HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
+            if (hDlg == nullptr) {
+                return;
+            }
+            HWND hBar = GetDlgItem(hDlg, IDC_PROGRESS);
+            rig.m_pPort->m_nQueued = nLength / 2;
+            d.Check(
+                CGuiDriver::WaitUntil([&] { return SendMessageW(hBar, PBM_GETPOS, 0, 0) == 50; }),
                 "half gone shows 50 %");
-        rig.m_pPort->m_nQueued = 0;
-        d.WaitUntilGone(hDlg);
-        d.Check(rig.TakeSent() ==
-                    std::string(GetLoaderText().substr(0, static_cast<std::size_t>(nLength))),
-                "the loader text went to the port");
-        d.Check(!rig.m_pPort->m_bCleared, "nothing dropped");
-        d.Check(rig.AnswerBox(IDNO).starts_with(L"プログラムを送ったでおさる。"),
-                "then the next steps");
-        d.Check(rig.TakeSent().empty(), "No runs no check");
-        rig.Close();
-    });
-    EXPECT_THAT(d.GetFailures(), IsEmpty());
+            rig.m_pPort->m_nQueued = 0;
+            d.WaitUntilGone(hDlg);
+            d.Check(rig.TakeSent() ==
+                        std::string(c.text.substr(0, static_cast<std::size_t>(nLength))),
+                    "the chosen loader text went to the port");
+            d.Check(!rig.m_pPort->m_bCleared, "nothing dropped");
+            d.Check(rig.AnswerBox(IDNO).starts_with(L"プログラムを送ったでおさる。"),
+                    "then the next steps");
+            d.Check(rig.TakeSent().empty(), "No runs no check");
+            rig.Close();
+        });
+        EXPECT_THAT(d.GetFailures(), IsEmpty());
+    }
 }
 
 TEST(GuiWin32Test, CancelAtTheSendsStepsSendsNothing) {
@@ -401,6 +417,7 @@ TEST(GuiWin32Test, CancelAtTheSendsStepsSendsNothing) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDYES); // the fast loader
         rig.AnswerBox(IDCANCEL);
         // Taken on the GUI thread, so once the command has returned.
         d.Check(rig.TakeSent().empty(), "nothing was sent");
@@ -419,6 +436,7 @@ TEST(GuiWin32Test, EscOnTheSendProgressDropsTheRestOfTheQueue) {
             return;
         }
         CGuiDriver::Command(rig.Frame(), ID_SEND_PROGRAM);
+        rig.AnswerBox(IDNO); // the standard loader
         rig.AnswerBox(IDOK);
         HWND hDlg = d.WaitForDialog(SEND_PROGRESS);
         if (hDlg == nullptr) {
