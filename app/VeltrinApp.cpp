@@ -50,7 +50,8 @@ void CVeltrinApp::ExitInstance() {
         }
         m_pView->FinishJournal();
     }
-    // The view before the port and the document it uses.
+    // The view (the main window's) before the port and the document it uses.
+    m_pView = nullptr;
     m_pMainWnd.reset();
     m_pSerialPort.reset();
     m_pTrace.reset();
