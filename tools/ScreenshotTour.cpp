@@ -22,6 +22,7 @@
 #include "loader/SendProgressDlg.h"
 #include "res/DesktopLanguage.h"
 #include "res/Resource.h"
+#include "res/StringTable.h"
 #include "rom/RomSelectDlg.h"
 #include "rom/VeltrinDoc.h"
 #include "serial/CommSettingsDlg.h"
@@ -253,9 +254,13 @@ int main(int argc, char** argv) {
                                      silentFrame.GetCommand(ID_RECEIVE_ROM));
     silentFrame.resize(640, 480); // the program's own size: the hint must fit it
     silentFrame.show();
+    silentPort.ScriptOpens({true});
+    pSilentView->SetStartDevice("/dev/ttyTOUR");
+    pSilentView->OpenPortAtStart();
     pSilentView->ReceiveRom({1}); // "N80.ROM"
+    const QString strHint = QString::fromUtf8(LoadResString(IDS_NO_ANSWER));
     const bool bHinted = QTest::qWaitFor(
-        [&] { return !silentFrame.statusBar()->currentMessage().isEmpty(); }, 30000);
+        [&] { return silentFrame.statusBar()->currentMessage() == strHint; }, 30000);
     if (!bHinted || pSilentView->GetProgressDlg() == nullptr) {
         Fail("the silent receive gave no hint");
         return 1;
