@@ -835,6 +835,23 @@ TEST_F(PresenterTest, TheChecksProgressCoversEveryBlockChecked) {
     EXPECT_LT(nBytes, nTotal);
 }
 
+// A silent line ends the check after one block's time-out, not after every
+// retry of it, with the no-answer cause; the window says it checks all along.
+TEST_F(PresenterTest, OnASilentLineTheCheckGivesUpAfterOneUnansweredRequest) {
+    WriteKeptJournal(m_dir.Path());
+    OpenJournal();
+    m_form.m_messages.clear();
+    const auto start = m_now;
+    m_presenter.OnReceiveRom();
+    RunOutExchangeTimer();
+
+    ASSERT_FALSE(m_presenter.IsLineExchangeRunning());
+    EXPECT_LE(m_now - start, 15s) << "a 10 s time-out and the settling after it";
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\nABORT\r\n") << "asked once";
+    EXPECT_THAT(m_form.m_messages, ElementsAre(std::string(CHECK_FAILED_PREFIX) + NO_ANSWER_TEXT));
+    EXPECT_THAT(m_form.m_figures, ::testing::Each(std::string(CHECKING_TEXT)));
+}
+
 // A crash mid-receive loses no block that arrived whole: each is on the disk
 // as soon as its checksum line matched, while the receive still runs.
 TEST_F(PresenterTest, EachBlockIsKeptOnTheDiskAsItArrives) {
