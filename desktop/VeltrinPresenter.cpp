@@ -9,6 +9,7 @@
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
+#include "transfer/LineTrace.h"
 
 #include <set>
 #include <utility>
@@ -112,6 +113,7 @@ void CVeltrinPresenter::OnCommand(int nId) {
     default:
         break;
     }
+    SayTraceFailure(); // a send's bursts, say
 }
 
 void CVeltrinPresenter::OnReceiveRom() {
@@ -207,13 +209,26 @@ void CVeltrinPresenter::OnPortReceived() {
     if (m_pExchange != nullptr) {
         m_pExchange->OnSerialReceived(m_clock());
         OnLineExchangeEvent();
+    } else {
+        if (m_silenceWatch.NoteBytes(m_clock())) {
+            m_form.ShowStatus(GetStatusText());
+            ArmSilenceTimer();
+        }
+        OnSerialReceived();
+    }
+    SayTraceFailure(); // the bytes just taken in were traced
+}
+
+void CVeltrinPresenter::SayTraceFailure() {
+    if (m_pTrace == nullptr || m_bTraceFailureSaid || m_bClosing) {
         return;
     }
-    if (m_silenceWatch.NoteBytes(m_clock())) {
-        m_form.ShowStatus(GetStatusText());
-        ArmSilenceTimer();
+    const std::string strFailure = m_pTrace->GetFailure();
+    if (!strFailure.empty()) {
+        m_bTraceFailureSaid = true;
+        m_form.ShowMessageBox(FormatResString(IDS_TRACE_STOPPED, {strFailure}),
+                              MessageTone::Warning);
     }
-    OnSerialReceived();
 }
 
 void CVeltrinPresenter::OnPortFailed() {
@@ -253,6 +268,7 @@ void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
         OnLoaderProbeTimer();
         break;
     }
+    SayTraceFailure(); // the requests sent again after a wait were traced
 }
 
 void CVeltrinPresenter::OnMainWindowClosing() {

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+class CLineTraceWriter;
 class CViewJournal;
 
 class CVeltrinPresenter : public CTransferController {
@@ -129,6 +130,11 @@ public:
     // default. An identification window open on the old table is closed.
     void SetKnownRoms(CKnownRomTable table);
 
+    // The line trace of --trace, if any; it must outlive the presenter. When
+    // its writing fails, that is said once and the work goes on; the end of
+    // a receive then says that the trace is incomplete.
+    void SetTrace(const CLineTraceWriter* pTrace) { m_pTrace = pTrace; }
+
     // The clock of a receive's silence and of the checks' waits; tests replace it.
     void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
         m_clock = std::move(clock);
@@ -183,6 +189,9 @@ private:
     bool IsOutputFolderHeldElsewhere();
     // The output folder may take the chosen images: else it is said, and false.
     bool CheckReceiveFolder(const std::vector<RomFileType>& fileTypes);
+
+    // The trace's failure, said the first time it is seen.
+    void SayTraceFailure();
 
     // The text to send: the standard one, or the user's choice between two.
     std::string_view ChooseLoaderText();
@@ -239,4 +248,6 @@ private:
     bool m_bLoaderProbeTimer = false; // the probe's timer runs
     std::string m_strLoaderFound;     // what the probe found, said until the next receive
     CReceiveAnswerWatch m_answerWatch;
+    const CLineTraceWriter* m_pTrace = nullptr;
+    bool m_bTraceFailureSaid = false;
 };

@@ -9,6 +9,7 @@
 #include "rom/OutputFolderCheck.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
+#include "transfer/LineTrace.h"
 
 #include <system_error>
 #include <utility>
@@ -115,6 +116,10 @@ void CVeltrinPresenter::FinishTransfer() {
     }
     if (m_pJournal && m_pJournal->GetSession().IsInUse()) {
         end.journal = m_pJournal->GetSession().GetPath();
+    }
+    SayTraceFailure(); // once, before the end that repeats it
+    if (m_pTrace != nullptr) {
+        end.strTraceFailure = m_pTrace->GetFailure();
     }
     m_form.ShowMessageBox(FormatReceiveEndText(end),
                           end.failed.empty() ? MessageTone::Plain : MessageTone::Warning);

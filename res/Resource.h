@@ -180,3 +180,7 @@ inline constexpr int IDS_ANSWER_LOWER_SPEED = 348; // %1: bit/s, %2: the safe bi
 inline constexpr int IDS_RECEIVE_FIGURES = 350; // %1/%2 blocks, %3/%4 bytes, %5 per cent
 inline constexpr int IDS_RECEIVE_RATE = 351;    // %1: rate, %2: time left
 inline constexpr int IDS_PORT_LOST_CHOOSE = 352;
+
+// A line trace that could not be written whole.
+inline constexpr int IDS_TRACE_STOPPED = 360;    // %1: the file and the cause
+inline constexpr int IDS_TRACE_INCOMPLETE = 361; // %1: the file and the cause
