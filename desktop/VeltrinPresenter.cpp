@@ -9,7 +9,6 @@
 #include "res/StringTable.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
-#include "transfer/LineTrace.h"
 
 #include <set>
 #include <utility>
@@ -220,10 +219,10 @@ void CVeltrinPresenter::OnPortReceived() {
 }
 
 void CVeltrinPresenter::SayTraceFailure() {
-    if (m_pTrace == nullptr || m_bTraceFailureSaid || m_bClosing) {
+    if (!m_fnGetTraceFailure || m_bTraceFailureSaid || m_bClosing) {
         return;
     }
-    const std::string strFailure = m_pTrace->GetFailure();
+    const std::string strFailure = m_fnGetTraceFailure();
     if (!strFailure.empty()) {
         m_bTraceFailureSaid = true;
         m_form.ShowMessageBox(FormatResString(IDS_TRACE_STOPPED, {strFailure}),

@@ -27,7 +27,6 @@
 #include <string_view>
 #include <vector>
 
-class CLineTraceWriter;
 class CViewJournal;
 
 class CVeltrinPresenter : public CTransferController {
@@ -130,10 +129,12 @@ public:
     // default. An identification window open on the old table is closed.
     void SetKnownRoms(CKnownRomTable table);
 
-    // The line trace of --trace, if any; it must outlive the presenter. When
-    // its writing fails, that is said once and the work goes on; the end of
-    // a receive then says that the trace is incomplete.
-    void SetTrace(const CLineTraceWriter* pTrace) { m_pTrace = pTrace; }
+    // With --trace: why the line trace stopped, empty while it is whole (as
+    // CLineTraceWriter::GetFailure). A failure is said once and the work goes
+    // on; the end of a receive then says that the trace is incomplete.
+    void SetTraceFailureSource(std::function<std::string()> fnGetFailure) {
+        m_fnGetTraceFailure = std::move(fnGetFailure);
+    }
 
     // The clock of a receive's silence and of the checks' waits; tests replace it.
     void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
@@ -248,6 +249,6 @@ private:
     bool m_bLoaderProbeTimer = false; // the probe's timer runs
     std::string m_strLoaderFound;     // what the probe found, said until the next receive
     CReceiveAnswerWatch m_answerWatch;
-    const CLineTraceWriter* m_pTrace = nullptr;
+    std::function<std::string()> m_fnGetTraceFailure;
     bool m_bTraceFailureSaid = false;
 };

@@ -9,7 +9,6 @@
 #include "rom/OutputFolderCheck.h"
 #include "rom/Utf8Path.h"
 #include "rom/VeltrinDoc.h"
-#include "transfer/LineTrace.h"
 
 #include <system_error>
 #include <utility>
@@ -118,8 +117,8 @@ void CVeltrinPresenter::FinishTransfer() {
         end.journal = m_pJournal->GetSession().GetPath();
     }
     SayTraceFailure(); // once, before the end that repeats it
-    if (m_pTrace != nullptr) {
-        end.strTraceFailure = m_pTrace->GetFailure();
+    if (m_fnGetTraceFailure) {
+        end.strTraceFailure = m_fnGetTraceFailure();
     }
     m_form.ShowMessageBox(FormatReceiveEndText(end),
                           end.failed.empty() ? MessageTone::Plain : MessageTone::Warning);

@@ -23,19 +23,15 @@
 #include "tests/support/RomPatterns.h"
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
-#include "transfer/LineTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -752,32 +748,25 @@ TEST(PresenterFolderTest, AnImageThatCannotBeWrittenLeavesTheOthersWrittenAndNoC
     }
 }
 
-// A trace whose reader stalls mid-receive: said once, as soon as it is seen,
-// the receive goes on to its images, and its end says the trace is incomplete.
+// A trace that stops mid-receive (a full disk, a stalled reader): said once,
+// as soon as it is seen, the receive goes on to its images, and its end says
+// that the trace is incomplete.
 TEST_F(PresenterTest, ATraceThatStopsMidReceiveIsSaidOnceAndTheEndSaysItIsIncomplete) {
-    const fs::path fifo = m_dir.Path() / "trace.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int nReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // never reads
-    ASSERT_GE(nReader, 0);
-    CLineTraceWriter trace;
-    std::string strError;
-    ASSERT_TRUE(trace.Open(fifo, strError)) << strError;
-    m_presenter.SetTrace(&trace);
+    const std::string strFailure = "trace.txt: cannot write: No space left on device";
+    std::string strTraceFailure;
+    m_presenter.SetTraceFailureSource([&strTraceFailure] { return strTraceFailure; });
 
     m_presenter.OnReceiveRom();
     ASSERT_TRUE(m_presenter.IsProgressOpen());
-    // A burst the port traced, more than the pipe holds.
-    trace.Record(TraceDirection::Received, ByteVector(1 << 20, 'x'));
+    strTraceFailure = strFailure; // the burst the port traced last did not fit
     const std::string strSent = m_port.TakeSent();
     Arrive(BlockText(static_cast<RomBlockCode>(std::stoi(strSent.substr(4, 4), nullptr, 16))));
-    const std::string strFailure = fifo.string() + ": cannot write: its reader does not keep up";
     ASSERT_EQ(m_form.m_messages.size(), 1u) << "said before the receive ends";
     EXPECT_EQ(m_form.m_messages[0], "回線の記録を書けなくなったでおさる。記録はここまでで、"
                                     "受信は続けるでおさる\n" +
                                         strFailure);
     EXPECT_TRUE(m_presenter.IsProgressOpen()) << "the receive goes on";
     ServeRequests();
-    ::close(nReader);
 
     ASSERT_EQ(m_form.m_messages.size(), 2u) << "the failure once, then the end";
     EXPECT_THAT(m_form.m_messages[1], StartsWith("ROMの読み込みが完了したでおさる\n"));
