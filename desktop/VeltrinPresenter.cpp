@@ -211,6 +211,7 @@ void CVeltrinPresenter::OnPortReceived() {
     } else {
         if (m_silenceWatch.NoteBytes(m_clock())) {
             m_form.ShowStatus(GetStatusText());
+            m_form.ShowReceiveSilence({});
             ArmSilenceTimer();
         }
         OnSerialReceived();
@@ -249,6 +250,15 @@ void CVeltrinPresenter::OnCancelRequested() {
     } else {
         OnReceiveCancel();
     }
+}
+
+void CVeltrinPresenter::OnCheckLineAfterSilence() {
+    // A late click: the bytes came back, or the receive ended meanwhile.
+    if (m_pExchange != nullptr || !IsProgressOpen() || !m_silenceWatch.IsHintShown()) {
+        return;
+    }
+    OnReceiveCancel();
+    OnCheckLink();
 }
 
 void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
@@ -368,6 +378,7 @@ std::string CVeltrinPresenter::GetStatusText() const {
 void CVeltrinPresenter::OnSilenceTimer() {
     if (m_silenceWatch.CheckHint(m_clock())) {
         m_form.ShowStatus(GetStatusText());
+        m_form.ShowReceiveSilence(LoadResString(IDS_PROGRESS_SILENT));
     }
     ArmSilenceTimer();
 }

@@ -158,6 +158,9 @@ public:
     // The cancel of a progress or link check window: of the check that has
     // the line, if one has it, else of the receive.
     void OnCancelRequested();
+    // The progress window's offer after a silence: the receive is ended as
+    // a cancel ends it, with an "ABORT", and the link check runs.
+    void OnCheckLineAfterSilence();
     void OnTimer(DesktopTimer nTimer);
     // The main window closes: a receive or a check that has the line is
     // ended with an "ABORT", which the port's close then lets drain, so that

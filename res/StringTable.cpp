@@ -268,6 +268,8 @@ constexpr CResStringEntry s_strings[] = {
     {IDS_TRACE_STOPPED,
      "回線の記録を書けなくなったでおさる。記録はここまでで、受信は続けるでおさる\n%1",
      "The line trace could not be written; it stops here, and the work goes on.\n%1"},
+    {IDS_PROGRESS_SILENT, "しばらく何も届かないでおさる。回線をチェックするでおさるか？",
+     "Nothing has come for a while. Check the line?"},
     {IDS_TRACE_INCOMPLETE, "回線の記録は途中までしかないでおさる: %1",
      "The line trace is incomplete: %1"},
     {ID_SEND_PROGRAM, "プログラムを送信するでおさる\nプログラム送信",

@@ -192,7 +192,14 @@ public:
         EXPECT_TRUE(m_bProgressOpen);
         m_figures.push_back(strText);
     }
-    void CloseReceiveProgress() override { m_bProgressOpen = false; }
+    void CloseReceiveProgress() override {
+        m_bProgressOpen = false;
+        m_strSilence.clear();
+    }
+    void ShowReceiveSilence(const std::string& strText) override {
+        EXPECT_TRUE(m_bProgressOpen);
+        m_strSilence = strText;
+    }
     void OpenLinkCheck() override { m_bLinkCheckOpen = true; }
     void CloseLinkCheck() override { m_bLinkCheckOpen = false; }
     void OpenIdentify(const CVeltrinDoc&, const CKnownRomTable& table) override {
@@ -230,6 +237,7 @@ public:
     std::vector<std::pair<int, int>> m_progress; // bytes, whole; since the window opened
     std::vector<std::string> m_figures;          // the lines under the bar, all along
     bool m_bLinkCheckOpen = false;
+    std::string m_strSilence; // the progress window's silence line; empty: hidden with its offer
     const CKnownRomTable* m_pIdentifyTable = nullptr; // while the window is open
     int m_nIdentifyOpened = 0;
     std::map<DesktopTimer, std::chrono::milliseconds> m_timers; // running
@@ -962,14 +970,20 @@ TEST_F(PresenterTest, TheLineCommandsRunOnlyWhileTheLineIsFree) {
     EXPECT_EQ(m_form.m_nIdentifyOpened, 0);
 }
 
-// A receive that hears nothing says so in the status bar until bytes come.
+constexpr const char* PROGRESS_SILENT_TEXT =
+    "しばらく何も届かないでおさる。回線をチェックするでおさるか？";
+
+// A receive that hears nothing says so in the status bar and in its progress
+// window, which offers the link check, until bytes come.
 TEST_F(PresenterTest, TheNoAnswerHintComesWithSilenceAndGoesWithBytes) {
     m_presenter.OnReceiveRom();
     const std::string strRequest = m_port.TakeSent();
+    EXPECT_EQ(m_form.m_strSilence, "") << "no offer before the silence";
     ASSERT_EQ(m_form.m_timers.at(DesktopTimer::Silence), NO_ANSWER_DELAY);
     m_now += NO_ANSWER_DELAY;
     m_form.m_timers.erase(DesktopTimer::Silence);
     m_presenter.OnTimer(DesktopTimer::Silence);
+    EXPECT_EQ(m_form.m_strSilence, PROGRESS_SILENT_TEXT);
     EXPECT_EQ(m_form.m_strStatus, NO_ANSWER_TEXT);
     EXPECT_EQ(m_presenter.GetStatusText(), NO_ANSWER_TEXT);
     EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::Silence)) << "only bytes end the hint";
@@ -978,9 +992,42 @@ TEST_F(PresenterTest, TheNoAnswerHintComesWithSilenceAndGoesWithBytes) {
         static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
     Arrive(HeaderLine(nCode));
     EXPECT_EQ(m_form.m_strStatus, "");
+    EXPECT_EQ(m_form.m_strSilence, "") << "the offer goes with the silence";
+    m_presenter.OnCheckLineAfterSilence(); // a click that came too late
+    EXPECT_TRUE(m_presenter.IsProgressOpen()) << "the receive goes on";
+    EXPECT_FALSE(m_form.m_bLinkCheckOpen);
     EXPECT_TRUE(m_form.m_timers.contains(DesktopTimer::Silence));
     m_presenter.OnCancelRequested();
     EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::Silence));
+}
+
+// The offer taken: the receive ends as a cancel ends it, with an "ABORT",
+// before the link check takes the line; its verdict then comes as usual.
+TEST_F(PresenterTest, TheCheckOfferedAfterASilenceEndsTheReceiveFirst) {
+    CLinkCheckSettings settings;
+    settings.dTimeoutSeconds = 1;
+    m_presenter.SetLinkCheckSettings(settings);
+    m_presenter.OnReceiveRom();
+    const std::string strRequest = m_port.TakeSent();
+    m_now += NO_ANSWER_DELAY;
+    m_form.m_timers.erase(DesktopTimer::Silence);
+    m_presenter.OnTimer(DesktopTimer::Silence);
+    ASSERT_EQ(m_form.m_strSilence, PROGRESS_SILENT_TEXT);
+
+    m_presenter.OnCheckLineAfterSilence();
+    EXPECT_FALSE(m_presenter.IsProgressOpen());
+    EXPECT_FALSE(m_form.m_bProgressOpen);
+    EXPECT_TRUE(m_form.m_bLinkCheckOpen);
+    EXPECT_TRUE(m_presenter.IsLineExchangeRunning());
+    const std::string strSent = m_port.TakeSent();
+    EXPECT_THAT(strSent, StartsWith("ABORT\r\n")) << "the receive ended first";
+    EXPECT_GT(strSent.size(), std::string("ABORT\r\n").size()) << "then the check asked";
+    EXPECT_NE(m_form.m_strStatus, NO_ANSWER_TEXT) << "the receive's hint went with it";
+
+    RunOutExchangeTimer(); // the line stays silent
+    EXPECT_FALSE(m_form.m_bLinkCheckOpen);
+    ASSERT_EQ(m_form.m_messages.size(), 1u) << "the check's verdict";
+    EXPECT_TRUE(m_presenter.IsCommandEnabled(ID_RECEIVE_ROM));
 }
 
 // At start the port is opened on the device given, else on the user's
