@@ -62,6 +62,8 @@ public:
     virtual void UpdateReceiveProgress(int nBytes, int nTotalBytes) = 0;
     // The line under the bar: the figures of a receive, or what a check does.
     virtual void ShowReceiveFigures(const std::string& strText) = 0;
+    // The line above the bar, in place of the receive's own.
+    virtual void ShowReceiveHeading(const std::string& strText) = 0;
     virtual void CloseReceiveProgress() = 0;
     // The progress window's line on a receive's silence, with the offer of
     // the link check beside it (posted to the form, which then calls

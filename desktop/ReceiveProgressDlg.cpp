@@ -24,6 +24,10 @@ void CReceiveProgressDlg::SetFigures(const std::string& strText) {
     GetDlgItem<QLabel>(IDC_FIGURES)->setText(QString::fromStdString(strText));
 }
 
+void CReceiveProgressDlg::SetHeading(const std::string& strText) {
+    GetDlgItem<QLabel>(IDC_HEADING)->setText(QString::fromStdString(strText));
+}
+
 void CReceiveProgressDlg::SetSilence(const std::string& strText) {
     auto* pLine = GetDlgItem<QLabel>(IDC_SILENCE);
     pLine->setText(QString::fromStdString(strText));

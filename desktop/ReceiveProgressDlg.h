@@ -18,6 +18,8 @@ public:
     void SetProgress(int nBytes);
     // The line of figures under the bar; UTF-8.
     void SetFigures(const std::string& strText);
+    // The line above the bar; UTF-8.
+    void SetHeading(const std::string& strText);
     // The line on the line's silence and the link check's button beside it;
     // empty hides both.
     void SetSilence(const std::string& strText);

@@ -25,6 +25,10 @@ BOOL CReceiveProgressDlg::OnInitDialog() {
     return bResult;
 }
 
+void CReceiveProgressDlg::SetHeading(const std::string& strText) {
+    SetDlgItemTextW(m_hWnd, IDC_HEADING, ToWide(strText).c_str());
+}
+
 void CReceiveProgressDlg::SetSilence(const std::string& strText) {
     SetDlgItemTextW(m_hWnd, IDC_SILENCE, ToWide(strText).c_str());
     const int nShow = strText.empty() ? SW_HIDE : SW_SHOW;

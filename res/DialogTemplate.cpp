@@ -47,7 +47,7 @@ constexpr CControlRow s_sendProgress[] = {
 // The figures line holds "45/45 blocks  23040/23040 bytes  100%  1.2 KB/s  1:02:03 left"
 // in either language.
 constexpr CControlRow s_receiveProgress[] = {
-    {Label, IDC_STATIC, "データ受信ちう...", "Receiving data...", 15, 5, 200, 8, 0, {}},
+    {Label, IDC_HEADING, "データ受信ちう...", "Receiving data...", 15, 5, 200, 8, 0, {}},
     {Progress, IDC_PROGRESS, nullptr, nullptr, 5, 20, 240, 14, 0, {}},
     {Label, IDC_FIGURES, nullptr, nullptr, 5, 39, 240, 8, 0, {}},
     {Label, IDC_SILENCE, nullptr, nullptr, 5, 51, 240, 8, 0, {}},

@@ -28,6 +28,7 @@ inline constexpr int IDC_BAUD_RATE = 1002;   // communication settings
 inline constexpr int IDC_FIGURES = 1003;     // receive progress
 inline constexpr int IDC_SILENCE = 1004;     // receive progress
 inline constexpr int IDC_CHECK_LINE = 1005;  // receive progress
+inline constexpr int IDC_HEADING = 1006;     // receive progress
 inline constexpr int IDC_KIND_LIST = 1000;   // ROM selection
 inline constexpr int IDC_FILE_LIST = 1001;   // ROM selection
 inline constexpr int IDC_REPORT_LIST = 1000; // identification

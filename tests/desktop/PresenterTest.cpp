@@ -194,7 +194,12 @@ public:
     }
     void CloseReceiveProgress() override {
         m_bProgressOpen = false;
+        m_strHeading.clear();
         m_strSilence.clear();
+    }
+    void ShowReceiveHeading(const std::string& strText) override {
+        EXPECT_TRUE(m_bProgressOpen);
+        m_strHeading = strText;
     }
     void ShowReceiveSilence(const std::string& strText) override {
         EXPECT_TRUE(m_bProgressOpen);
@@ -237,6 +242,7 @@ public:
     std::vector<std::pair<int, int>> m_progress; // bytes, whole; since the window opened
     std::vector<std::string> m_figures;          // the lines under the bar, all along
     bool m_bLinkCheckOpen = false;
+    std::string m_strHeading; // the progress window's line above the bar; empty: the receive's
     std::string m_strSilence; // the progress window's silence line; empty: hidden with its offer
     const CKnownRomTable* m_pIdentifyTable = nullptr; // while the window is open
     int m_nIdentifyOpened = 0;
@@ -878,6 +884,7 @@ TEST_F(PresenterTest, OnASilentLineTheCheckGivesUpAfterOneUnansweredRequest) {
     m_form.m_messages.clear();
     const auto start = m_now;
     m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_form.m_strHeading, CHECKING_TEXT) << "not the receive's heading";
     RunOutExchangeTimer();
 
     ASSERT_FALSE(m_presenter.IsLineExchangeRunning());
