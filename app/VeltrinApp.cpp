@@ -196,6 +196,7 @@ bool CVeltrinApp::OpenTrace(const std::string& strFile) {
         return false;
     }
     m_pSerialPort->SetTrace(m_pTrace.get());
+    m_pView->SetTraceFailureSource([pTrace = m_pTrace.get()] { return pTrace->GetFailure(); });
     return true;
 }
 

@@ -238,6 +238,7 @@ bool CVeltrinApp::OpenTrace(const std::string& strFile) {
     if (m_pTracingPort != nullptr) {
         m_pTracingPort->SetTrace(m_pTrace.get());
     }
+    m_pView->SetTraceFailureSource([pTrace = m_pTrace.get()] { return pTrace->GetFailure(); });
     return true;
 }
 

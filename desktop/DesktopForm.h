@@ -62,7 +62,13 @@ public:
     virtual void UpdateReceiveProgress(int nBytes, int nTotalBytes) = 0;
     // The line under the bar: the figures of a receive, or what a check does.
     virtual void ShowReceiveFigures(const std::string& strText) = 0;
+    // The line above the bar, in place of the receive's own.
+    virtual void ShowReceiveHeading(const std::string& strText) = 0;
     virtual void CloseReceiveProgress() = 0;
+    // The progress window's line on a receive's silence, with the offer of
+    // the link check beside it (posted to the form, which then calls
+    // CVeltrinPresenter::OnCheckLineAfterSilence); empty: neither shows.
+    virtual void ShowReceiveSilence(const std::string& strText) = 0;
 
     // The modeless window while a link check has the line; its cancel goes as
     // the progress dialog's does.

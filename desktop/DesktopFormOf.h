@@ -78,6 +78,16 @@ private:
             m_pProgressDlg->SetFigures(strText);
         }
     }
+    void ShowReceiveHeading(const std::string& strText) override {
+        if (m_pProgressDlg) {
+            m_pProgressDlg->SetHeading(strText);
+        }
+    }
+    void ShowReceiveSilence(const std::string& strText) override {
+        if (m_pProgressDlg) {
+            m_pProgressDlg->SetSilence(strText);
+        }
+    }
     void CloseReceiveProgress() override { m_pProgressDlg.reset(); }
 
     void OpenLinkCheck() override {

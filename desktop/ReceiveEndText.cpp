@@ -36,5 +36,9 @@ std::string FormatReceiveEndText(const CReceiveEnd& end) {
         strText += "\n  ";
         strText += JoinNames(end.written, "\n  ");
     }
+    if (!end.strTraceFailure.empty()) {
+        strText += '\n';
+        strText += FormatResString(IDS_TRACE_INCOMPLETE, {end.strTraceFailure});
+    }
     return strText;
 }

@@ -18,12 +18,19 @@ public:
     void SetProgress(int nBytes);
     // The line of figures under the bar; UTF-8.
     void SetFigures(const std::string& strText);
+    // The line above the bar; UTF-8.
+    void SetHeading(const std::string& strText);
+    // The line on the line's silence and the link check's button beside it;
+    // empty hides both.
+    void SetSilence(const std::string& strText);
 
     int m_nTotalBytes = 0; // bytes of the whole transfer, the 100 % mark
 
 protected:
     // Posts WM_RECEIVE_CANCEL to the view and leaves the dialog open.
     void OnCancel() override;
+    // Posts WM_CHECK_LINE_SILENT to the view.
+    void OnCheckLine();
 
 private:
     QProgressBar* m_progress;

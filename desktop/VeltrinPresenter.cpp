@@ -112,6 +112,7 @@ void CVeltrinPresenter::OnCommand(int nId) {
     default:
         break;
     }
+    SayTraceFailure(); // a send's bursts, say
 }
 
 void CVeltrinPresenter::OnReceiveRom() {
@@ -207,13 +208,27 @@ void CVeltrinPresenter::OnPortReceived() {
     if (m_pExchange != nullptr) {
         m_pExchange->OnSerialReceived(m_clock());
         OnLineExchangeEvent();
+    } else {
+        if (m_silenceWatch.NoteBytes(m_clock())) {
+            m_form.ShowStatus(GetStatusText());
+            m_form.ShowReceiveSilence({});
+            ArmSilenceTimer();
+        }
+        OnSerialReceived();
+    }
+    SayTraceFailure(); // the bytes just taken in were traced
+}
+
+void CVeltrinPresenter::SayTraceFailure() {
+    if (!m_fnGetTraceFailure || m_bTraceFailureSaid || m_bClosing) {
         return;
     }
-    if (m_silenceWatch.NoteBytes(m_clock())) {
-        m_form.ShowStatus(GetStatusText());
-        ArmSilenceTimer();
+    const std::string strFailure = m_fnGetTraceFailure();
+    if (!strFailure.empty()) {
+        m_bTraceFailureSaid = true;
+        m_form.ShowMessageBox(FormatResString(IDS_TRACE_STOPPED, {strFailure}),
+                              MessageTone::Warning);
     }
-    OnSerialReceived();
 }
 
 void CVeltrinPresenter::OnPortFailed() {
@@ -237,6 +252,15 @@ void CVeltrinPresenter::OnCancelRequested() {
     }
 }
 
+void CVeltrinPresenter::OnCheckLineAfterSilence() {
+    // A late click: the bytes came back, or the receive ended meanwhile.
+    if (m_pExchange != nullptr || !IsProgressOpen() || !m_silenceWatch.IsHintShown()) {
+        return;
+    }
+    OnReceiveCancel();
+    OnCheckLink();
+}
+
 void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
     switch (nTimer) {
     case DesktopTimer::Exchange:
@@ -253,6 +277,7 @@ void CVeltrinPresenter::OnTimer(DesktopTimer nTimer) {
         OnLoaderProbeTimer();
         break;
     }
+    SayTraceFailure(); // the requests sent again after a wait were traced
 }
 
 void CVeltrinPresenter::OnMainWindowClosing() {
@@ -353,6 +378,7 @@ std::string CVeltrinPresenter::GetStatusText() const {
 void CVeltrinPresenter::OnSilenceTimer() {
     if (m_silenceWatch.CheckHint(m_clock())) {
         m_form.ShowStatus(GetStatusText());
+        m_form.ShowReceiveSilence(LoadResString(IDS_PROGRESS_SILENT));
     }
     ArmSilenceTimer();
 }

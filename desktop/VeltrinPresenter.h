@@ -129,6 +129,13 @@ public:
     // default. An identification window open on the old table is closed.
     void SetKnownRoms(CKnownRomTable table);
 
+    // With --trace: why the line trace stopped, empty while it is whole (as
+    // CLineTraceWriter::GetFailure). A failure is said once and the work goes
+    // on; the end of a receive then says that the trace is incomplete.
+    void SetTraceFailureSource(std::function<std::string()> fnGetFailure) {
+        m_fnGetTraceFailure = std::move(fnGetFailure);
+    }
+
     // The clock of a receive's silence and of the checks' waits; tests replace it.
     void SetClock(std::function<CSilenceWatch::Clock::time_point()> clock) {
         m_clock = std::move(clock);
@@ -151,6 +158,9 @@ public:
     // The cancel of a progress or link check window: of the check that has
     // the line, if one has it, else of the receive.
     void OnCancelRequested();
+    // The progress window's offer after a silence: the receive is ended as
+    // a cancel ends it, with an "ABORT", and the link check runs.
+    void OnCheckLineAfterSilence();
     void OnTimer(DesktopTimer nTimer);
     // The main window closes: a receive or a check that has the line is
     // ended with an "ABORT", which the port's close then lets drain, so that
@@ -183,6 +193,9 @@ private:
     bool IsOutputFolderHeldElsewhere();
     // The output folder may take the chosen images: else it is said, and false.
     bool CheckReceiveFolder(const std::vector<RomFileType>& fileTypes);
+
+    // The trace's failure, said the first time it is seen.
+    void SayTraceFailure();
 
     // The text to send: the standard one, or the user's choice between two.
     std::string_view ChooseLoaderText();
@@ -239,4 +252,6 @@ private:
     bool m_bLoaderProbeTimer = false; // the probe's timer runs
     std::string m_strLoaderFound;     // what the probe found, said until the next receive
     CReceiveAnswerWatch m_answerWatch;
+    std::function<std::string()> m_fnGetTraceFailure;
+    bool m_bTraceFailureSaid = false;
 };

@@ -116,6 +116,10 @@ void CVeltrinPresenter::FinishTransfer() {
     if (m_pJournal && m_pJournal->GetSession().IsInUse()) {
         end.journal = m_pJournal->GetSession().GetPath();
     }
+    SayTraceFailure(); // once, before the end that repeats it
+    if (m_fnGetTraceFailure) {
+        end.strTraceFailure = m_fnGetTraceFailure();
+    }
     m_form.ShowMessageBox(FormatReceiveEndText(end),
                           end.failed.empty() ? MessageTone::Plain : MessageTone::Warning);
     OnTransferEnded(end.failed.empty() ? TransferEnd::Completed : TransferEnd::FileNotWritten);

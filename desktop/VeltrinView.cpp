@@ -216,6 +216,10 @@ bool CVeltrinView::event(QEvent* pEvent) {
         OnCancelRequested();
         return true;
     }
+    if (nType == WM_CHECK_LINE_SILENT) {
+        OnCheckLineAfterSilence();
+        return true;
+    }
     return QAbstractScrollArea::event(pEvent);
 }
 

@@ -33,6 +33,8 @@ inline const QEvent::Type WM_SERIAL_RECEIVED =
 inline const QEvent::Type WM_SERIAL_FAILED = static_cast<QEvent::Type>(QEvent::registerEventType());
 inline const QEvent::Type WM_RECEIVE_CANCEL =
     static_cast<QEvent::Type>(QEvent::registerEventType());
+inline const QEvent::Type WM_CHECK_LINE_SILENT =
+    static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CVeltrinView
     : public QAbstractScrollArea,

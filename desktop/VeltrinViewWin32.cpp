@@ -184,6 +184,9 @@ LRESULT CVeltrinView::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) {
     case WM_RECEIVE_CANCEL:
         OnCancelRequested();
         return 0;
+    case WM_CHECK_LINE_SILENT:
+        OnCheckLineAfterSilence();
+        return 0;
     case WM_TIMER:
         // Each timer fires once: the presenter starts it again when it is due.
         for (const DesktopTimer nTimer :

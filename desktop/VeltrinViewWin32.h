@@ -29,6 +29,8 @@ inline constexpr UINT WM_RECEIVE_CANCEL = WM_APP + 3;
 inline constexpr UINT WM_UPDATE_COMMANDS = WM_APP + 4;
 // Sent by the view to its parent when the status text changes.
 inline constexpr UINT WM_UPDATE_STATUS = WM_APP + 5;
+// Posted by the receive progress dialog: its link check after a silence.
+inline constexpr UINT WM_CHECK_LINE_SILENT = WM_APP + 6;
 
 // The view's timers: the wake time of the check that has the line, and the
 // next look at a receive's silence.

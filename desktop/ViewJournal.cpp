@@ -75,6 +75,7 @@ bool CViewJournal::OnReceiveChosen(const std::vector<RomFileType>& fileTypes) {
     m_pCheck = m_session.MakeCheck(m_view.GetSerialPort(), m_view.GetLineBitRate(), this);
     // Its cancel reaches the view, which cancels the check that has the line.
     m_view.GetForm().OpenReceiveProgress();
+    m_view.GetForm().ShowReceiveHeading(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.GetForm().ShowReceiveFigures(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.SetActivityText(LoadResString(IDS_JOURNAL_CHECKING));
     m_view.StartLineExchange(*m_pCheck, [this] { OnCheckOver(); });

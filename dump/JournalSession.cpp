@@ -84,6 +84,7 @@ std::unique_ptr<CMachineCheck> CJournalSession::MakeCheck(CSerialPort& port, int
     CMachineCheckSettings settings;
     settings.quietTime = GetQuietTime(nBaud);
     settings.settleLimit = GetSettleLimit(nBaud);
+    settings.bNoRetryUnanswered = true; // the user waits, watching a progress window
     return std::make_unique<CMachineCheck>(port, m_pJournal->GetBlocksToCheck(), settings,
                                            pListener);
 }

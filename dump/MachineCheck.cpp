@@ -270,7 +270,9 @@ void CMachineCheck::OnAnswerEnded(MachineCheckClock::time_point now) {
                                                           : BlockAnswerFault::BadData;
     }
     ReleaseOutputHold(m_port);
-    if (m_nAttempt < m_settings.nRetries) {
+    const bool bSilent =
+        m_settings.bNoRetryUnanswered && failure.nFault == BlockAnswerFault::NoAnswer;
+    if (m_nAttempt < m_settings.nRetries && !bSilent) {
         if (m_pListener != nullptr) {
             m_pListener->OnRetry(kept.nCode, failure, m_nAttempt + 1, m_settings.nRetries);
         }

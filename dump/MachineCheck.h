@@ -28,6 +28,9 @@ using MachineCheckClock = std::chrono::steady_clock;
 
 struct CMachineCheckSettings {
     int nRetries = 3; // further requests of a block after a failed answer
+    // A block that gets no answer at all within the time-out ends the check
+    // at once: asking a silent line again only makes the user wait longer.
+    bool bNoRetryUnanswered = false;
     // Time without a new byte of the block that fails the answer; 0: none.
     double dTimeoutSeconds = 10.0;
     // After the PC's "ABORT": the quiet that shows the machine has stopped,

@@ -47,10 +47,21 @@ constexpr CControlRow s_sendProgress[] = {
 // The figures line holds "45/45 blocks  23040/23040 bytes  100%  1.2 KB/s  1:02:03 left"
 // in either language.
 constexpr CControlRow s_receiveProgress[] = {
-    {Label, IDC_STATIC, "データ受信ちう...", "Receiving data...", 15, 5, 200, 8, 0, {}},
+    {Label, IDC_HEADING, "データ受信ちう...", "Receiving data...", 15, 5, 200, 8, 0, {}},
     {Progress, IDC_PROGRESS, nullptr, nullptr, 5, 20, 240, 14, 0, {}},
     {Label, IDC_FIGURES, nullptr, nullptr, 5, 39, 240, 8, 0, {}},
-    {PushButton, IDCANCEL, "ちうし", "Cancel", 105, 53, 40, 14, DS_TABSTOP, {}},
+    {Label, IDC_SILENCE, nullptr, nullptr, 5, 51, 240, 8, 0, {}},
+    {PushButton,
+     IDC_CHECK_LINE,
+     "回線のチェック",
+     "Check the line",
+     65,
+     65,
+     60,
+     14,
+     DS_TABSTOP,
+     {}},
+    {PushButton, IDCANCEL, "ちうし", "Cancel", 130, 65, 40, 14, DS_TABSTOP, {}},
 };
 
 constexpr const char* s_ports[] = {"COM1", "COM2", "COM3", "COM4"};
@@ -124,7 +135,7 @@ constexpr CControlRow s_linkCheck[] = {
 constexpr CTemplateRow s_templates[] = {
     {IDD_ABOUTBOX, "バージョン情報(Veltrin)", "About Veltrin", 216, 40, s_aboutBox},
     {IDD_SEND_PROGRESS, "プログラム送信", "Send Program", 120, 58, s_sendProgress},
-    {IDD_RECEIVE_PROGRESS, "データ送信", "Receive ROMs", 250, 72, s_receiveProgress},
+    {IDD_RECEIVE_PROGRESS, "データ送信", "Receive ROMs", 250, 84, s_receiveProgress},
     {IDD_COMM_SETTINGS, "通信パラメータの設定", "Communication Settings", 160, 43, s_commSettings},
     {IDD_ROM_SELECT, "ROMの読み出し", "Choose ROMs", 176, 104, s_romSelect},
     {IDD_IDENTIFY, "ROMの鑑定", "Identify ROMs", 400, 189, s_identify},

@@ -26,6 +26,9 @@ inline constexpr int IDC_PROGRESS = 1000;    // both progress dialogs
 inline constexpr int IDC_PORT = 1001;        // communication settings
 inline constexpr int IDC_BAUD_RATE = 1002;   // communication settings
 inline constexpr int IDC_FIGURES = 1003;     // receive progress
+inline constexpr int IDC_SILENCE = 1004;     // receive progress
+inline constexpr int IDC_CHECK_LINE = 1005;  // receive progress
+inline constexpr int IDC_HEADING = 1006;     // receive progress
 inline constexpr int IDC_KIND_LIST = 1000;   // ROM selection
 inline constexpr int IDC_FILE_LIST = 1001;   // ROM selection
 inline constexpr int IDC_REPORT_LIST = 1000; // identification
@@ -180,3 +183,9 @@ inline constexpr int IDS_ANSWER_LOWER_SPEED = 348; // %1: bit/s, %2: the safe bi
 inline constexpr int IDS_RECEIVE_FIGURES = 350; // %1/%2 blocks, %3/%4 bytes, %5 per cent
 inline constexpr int IDS_RECEIVE_RATE = 351;    // %1: rate, %2: time left
 inline constexpr int IDS_PORT_LOST_CHOOSE = 352;
+
+// A line trace that could not be written whole.
+inline constexpr int IDS_TRACE_STOPPED = 360;    // %1: the file and the cause
+inline constexpr int IDS_TRACE_INCOMPLETE = 361; // %1: the file and the cause
+// The receive progress dialog after a silence.
+inline constexpr int IDS_PROGRESS_SILENT = 362;

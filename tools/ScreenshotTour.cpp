@@ -253,15 +253,20 @@ int main(int argc, char** argv) {
     pSilentView->SetTransferCommands(silentFrame.GetCommand(ID_SEND_PROGRAM),
                                      silentFrame.GetCommand(ID_RECEIVE_ROM));
     silentFrame.resize(640, 480); // the program's own size: the hint must fit it
-    silentFrame.show();
     silentPort.ScriptOpens({true});
-    pSilentView->SetStartDevice("/dev/ttyTOUR");
+    pSilentView->SetStartDevice("/dev/ttyS0");
     pSilentView->OpenPortAtStart();
+    silentFrame.show();
     pSilentView->ReceiveRom({1}); // "N80.ROM"
-    const QString strHint = QString::fromUtf8(LoadResString(IDS_NO_ANSWER));
+    // The progress window's offer of the link check comes with the status bar's hint.
     const bool bHinted = QTest::qWaitFor(
-        [&] { return silentFrame.statusBar()->currentMessage() == strHint; }, 30000);
-    if (!bHinted || pSilentView->GetProgressDlg() == nullptr) {
+        [&] {
+            return pSilentView->GetProgressDlg() != nullptr &&
+                   pSilentView->GetProgressDlg()->GetDlgItem(IDC_CHECK_LINE)->isVisible();
+        },
+        30000);
+    if (!bHinted || silentFrame.statusBar()->currentMessage() !=
+                        QString::fromUtf8(LoadResString(IDS_NO_ANSWER))) {
         Fail("the silent receive gave no hint");
         return 1;
     }

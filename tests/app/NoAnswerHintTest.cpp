@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TempDir.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -138,6 +139,31 @@ private slots:
         QStatusTipEvent noPrompt{QString()};
         QCoreApplication::sendEvent(&rig.m_frame, &noPrompt);
         QVERIFY(rig.StatusText().isEmpty());
+    }
+
+    // The progress window says so too, and its button, shown only then,
+    // ends the receive with an "ABORT" before the link check takes the line.
+    void TheProgressWindowOffersTheLinkCheckAfterTheSilence() {
+        CFramedViewRig rig;
+        rig.m_pView->ReceiveRom({N88_ROM});
+        rig.m_port.TakeSent();
+        QWidget* pButton = rig.m_pView->GetProgressDlg()->GetDlgItem(IDC_CHECK_LINE);
+        QVERIFY(pButton != nullptr);
+        QVERIFY(!pButton->isVisible());
+        rig.m_now += NO_ANSWER_DELAY;
+        rig.FireTimer();
+        QVERIFY(pButton->isVisible());
+        QCOMPARE(rig.m_pView->GetProgressDlg()->GetDlgItem<QLabel>(IDC_SILENCE)->text(),
+                 QStringLiteral(u"しばらく何も届かないでおさる。回線をチェックするでおさるか？"));
+        QCOMPARE(rig.StatusText(), NoAnswerText()); // the status bar's hint stays
+
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        QTRY_VERIFY(rig.m_pView->GetProgressDlg() == nullptr);
+        QVERIFY(rig.m_pView->GetLinkCheckDlg() != nullptr);
+        QVERIFY(rig.m_pView->IsLineExchangeRunning());
+        const std::string strSent = rig.m_port.TakeSent();
+        QVERIFY2(strSent.starts_with("ABORT\r\n") && strSent.size() > 7, strSent.c_str());
+        rig.m_pView->CancelLineExchange();
     }
 
     // Moving over the menu shows each item's prompt and clears it after.

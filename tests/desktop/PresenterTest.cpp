@@ -194,7 +194,19 @@ public:
         EXPECT_TRUE(m_bProgressOpen);
         m_figures.push_back(strText);
     }
-    void CloseReceiveProgress() override { m_bProgressOpen = false; }
+    void CloseReceiveProgress() override {
+        m_bProgressOpen = false;
+        m_strHeading.clear();
+        m_strSilence.clear();
+    }
+    void ShowReceiveHeading(const std::string& strText) override {
+        EXPECT_TRUE(m_bProgressOpen);
+        m_strHeading = strText;
+    }
+    void ShowReceiveSilence(const std::string& strText) override {
+        EXPECT_TRUE(m_bProgressOpen);
+        m_strSilence = strText;
+    }
     void OpenLinkCheck() override { m_bLinkCheckOpen = true; }
     void CloseLinkCheck() override { m_bLinkCheckOpen = false; }
     void OpenIdentify(const CVeltrinDoc&, const CKnownRomTable& table) override {
@@ -232,6 +244,8 @@ public:
     std::vector<std::pair<int, int>> m_progress; // bytes, whole; since the window opened
     std::vector<std::string> m_figures;          // the lines under the bar, all along
     bool m_bLinkCheckOpen = false;
+    std::string m_strHeading; // the progress window's line above the bar; empty: the receive's
+    std::string m_strSilence; // the progress window's silence line; empty: hidden with its offer
     const CKnownRomTable* m_pIdentifyTable = nullptr; // while the window is open
     int m_nIdentifyOpened = 0;
     std::map<DesktopTimer, std::chrono::milliseconds> m_timers; // running
@@ -750,6 +764,33 @@ TEST(PresenterFolderTest, AnImageThatCannotBeWrittenLeavesTheOthersWrittenAndNoC
     }
 }
 
+// A trace that stops mid-receive (a full disk, a stalled reader): said once,
+// as soon as it is seen, the receive goes on to its images, and its end says
+// that the trace is incomplete.
+TEST_F(PresenterTest, ATraceThatStopsMidReceiveIsSaidOnceAndTheEndSaysItIsIncomplete) {
+    const std::string strFailure = "trace.txt: cannot write: No space left on device";
+    std::string strTraceFailure;
+    m_presenter.SetTraceFailureSource([&strTraceFailure] { return strTraceFailure; });
+
+    m_presenter.OnReceiveRom();
+    ASSERT_TRUE(m_presenter.IsProgressOpen());
+    strTraceFailure = strFailure; // the burst the port traced last did not fit
+    const std::string strSent = m_port.TakeSent();
+    Arrive(BlockText(static_cast<RomBlockCode>(std::stoi(strSent.substr(4, 4), nullptr, 16))));
+    ASSERT_EQ(m_form.m_messages.size(), 1u) << "said before the receive ends";
+    EXPECT_EQ(m_form.m_messages[0], "回線の記録を書けなくなったでおさる。記録はここまでで、"
+                                    "受信は続けるでおさる\n" +
+                                        strFailure);
+    EXPECT_TRUE(m_presenter.IsProgressOpen()) << "the receive goes on";
+    ServeRequests();
+
+    ASSERT_EQ(m_form.m_messages.size(), 2u) << "the failure once, then the end";
+    EXPECT_THAT(m_form.m_messages[1], StartsWith("ROMの読み込みが完了したでおさる\n"));
+    EXPECT_THAT(m_form.m_messages[1],
+                ::testing::EndsWith("\n回線の記録は途中までしかないでおさる: " + strFailure));
+    EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / GetRomFileName(RECEIVED_TYPE)));
+}
+
 // The File menu's folder: the dialog opens at the folder in use, and the
 // title, the journal, the lock and the identification follow the one chosen.
 TEST_F(PresenterTest, TheChosenFolderTakesTheTitleTheJournalAndTheLock) {
@@ -837,6 +878,24 @@ TEST_F(PresenterTest, TheChecksProgressCoversEveryBlockChecked) {
     EXPECT_LT(nBytes, nTotal);
 }
 
+// A silent line ends the check after one block's time-out, not after every
+// retry of it, with the no-answer cause; the window says it checks all along.
+TEST_F(PresenterTest, OnASilentLineTheCheckGivesUpAfterOneUnansweredRequest) {
+    WriteKeptJournal(m_dir.Path());
+    OpenJournal();
+    m_form.m_messages.clear();
+    const auto start = m_now;
+    m_presenter.OnReceiveRom();
+    EXPECT_EQ(m_form.m_strHeading, CHECKING_TEXT) << "not the receive's heading";
+    RunOutExchangeTimer();
+
+    ASSERT_FALSE(m_presenter.IsLineExchangeRunning());
+    EXPECT_LE(m_now - start, 15s) << "a 10 s time-out and the settling after it";
+    EXPECT_EQ(m_port.TakeSent(), "ROM:0000\r\nABORT\r\n") << "asked once";
+    EXPECT_THAT(m_form.m_messages, ElementsAre(std::string(CHECK_FAILED_PREFIX) + NO_ANSWER_TEXT));
+    EXPECT_THAT(m_form.m_figures, ::testing::Each(std::string(CHECKING_TEXT)));
+}
+
 // A crash mid-receive loses no block that arrived whole: each is on the disk
 // as soon as its checksum line matched, while the receive still runs.
 TEST_F(PresenterTest, EachBlockIsKeptOnTheDiskAsItArrives) {
@@ -920,14 +979,20 @@ TEST_F(PresenterTest, TheLineCommandsRunOnlyWhileTheLineIsFree) {
     EXPECT_EQ(m_form.m_nIdentifyOpened, 0);
 }
 
-// A receive that hears nothing says so in the status bar until bytes come.
+constexpr const char* PROGRESS_SILENT_TEXT =
+    "しばらく何も届かないでおさる。回線をチェックするでおさるか？";
+
+// A receive that hears nothing says so in the status bar and in its progress
+// window, which offers the link check, until bytes come.
 TEST_F(PresenterTest, TheNoAnswerHintComesWithSilenceAndGoesWithBytes) {
     m_presenter.OnReceiveRom();
     const std::string strRequest = m_port.TakeSent();
+    EXPECT_EQ(m_form.m_strSilence, "") << "no offer before the silence";
     ASSERT_EQ(m_form.m_timers.at(DesktopTimer::Silence), NO_ANSWER_DELAY);
     m_now += NO_ANSWER_DELAY;
     m_form.m_timers.erase(DesktopTimer::Silence);
     m_presenter.OnTimer(DesktopTimer::Silence);
+    EXPECT_EQ(m_form.m_strSilence, PROGRESS_SILENT_TEXT);
     EXPECT_EQ(m_form.m_strStatus, NO_ANSWER_TEXT);
     EXPECT_EQ(m_presenter.GetStatusText(), NO_ANSWER_TEXT);
     EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::Silence)) << "only bytes end the hint";
@@ -936,9 +1001,42 @@ TEST_F(PresenterTest, TheNoAnswerHintComesWithSilenceAndGoesWithBytes) {
         static_cast<RomBlockCode>(std::stoi(strRequest.substr(4, 4), nullptr, 16));
     Arrive(HeaderLine(nCode));
     EXPECT_EQ(m_form.m_strStatus, "");
+    EXPECT_EQ(m_form.m_strSilence, "") << "the offer goes with the silence";
+    m_presenter.OnCheckLineAfterSilence(); // a click that came too late
+    EXPECT_TRUE(m_presenter.IsProgressOpen()) << "the receive goes on";
+    EXPECT_FALSE(m_form.m_bLinkCheckOpen);
     EXPECT_TRUE(m_form.m_timers.contains(DesktopTimer::Silence));
     m_presenter.OnCancelRequested();
     EXPECT_FALSE(m_form.m_timers.contains(DesktopTimer::Silence));
+}
+
+// The offer taken: the receive ends as a cancel ends it, with an "ABORT",
+// before the link check takes the line; its verdict then comes as usual.
+TEST_F(PresenterTest, TheCheckOfferedAfterASilenceEndsTheReceiveFirst) {
+    CLinkCheckSettings settings;
+    settings.dTimeoutSeconds = 1;
+    m_presenter.SetLinkCheckSettings(settings);
+    m_presenter.OnReceiveRom();
+    const std::string strRequest = m_port.TakeSent();
+    m_now += NO_ANSWER_DELAY;
+    m_form.m_timers.erase(DesktopTimer::Silence);
+    m_presenter.OnTimer(DesktopTimer::Silence);
+    ASSERT_EQ(m_form.m_strSilence, PROGRESS_SILENT_TEXT);
+
+    m_presenter.OnCheckLineAfterSilence();
+    EXPECT_FALSE(m_presenter.IsProgressOpen());
+    EXPECT_FALSE(m_form.m_bProgressOpen);
+    EXPECT_TRUE(m_form.m_bLinkCheckOpen);
+    EXPECT_TRUE(m_presenter.IsLineExchangeRunning());
+    const std::string strSent = m_port.TakeSent();
+    EXPECT_THAT(strSent, StartsWith("ABORT\r\n")) << "the receive ended first";
+    EXPECT_GT(strSent.size(), std::string("ABORT\r\n").size()) << "then the check asked";
+    EXPECT_NE(m_form.m_strStatus, NO_ANSWER_TEXT) << "the receive's hint went with it";
+
+    RunOutExchangeTimer(); // the line stays silent
+    EXPECT_FALSE(m_form.m_bLinkCheckOpen);
+    ASSERT_EQ(m_form.m_messages.size(), 1u) << "the check's verdict";
+    EXPECT_TRUE(m_presenter.IsCommandEnabled(ID_RECEIVE_ROM));
 }
 
 // At start the port is opened on the device given, else on the user's

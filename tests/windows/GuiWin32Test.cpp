@@ -1199,6 +1199,56 @@ TEST(GuiWin32Test, TheNoAnswerHintShowsAfterTheSilenceAndGoesWhenBytesCome) {
     EXPECT_THAT(d.GetFailures(), IsEmpty());
 }
 
+// After the silence the progress window says so and offers the link check;
+// its button ends the receive with an "ABORT", then the check takes the line.
+TEST(GuiWin32Test, TheProgressWindowOffersTheLinkCheckAfterTheSilence) {
+    using Clock = CSilenceWatch::Clock;
+    Clock::time_point now = Clock::time_point() + std::chrono::hours(1); // GUI thread only
+    CGuiRig rig;
+    rig.m_pPort->ScriptOpens({true});
+    CGuiDriver& d = rig.m_driver;
+    rig.Run({L"--device", L"COM1"}, [&] {
+        if (rig.WaitForFrame() == nullptr) {
+            return;
+        }
+        CVeltrinView* pView = rig.m_pApp->GetView();
+        d.OnGuiThread([&] {
+            pView->SetClock([&now] { return now; });
+            pView->SetLinkCheckSettings(ShortLinkCheck());
+        });
+        HWND hProgress = rig.StartReceive(0, 0);
+        if (hProgress == nullptr) {
+            return;
+        }
+        rig.TakeSent();
+        HWND hButton = GetDlgItem(hProgress, IDC_CHECK_LINE);
+        d.Check(hButton != nullptr && IsWindowVisible(hButton) == FALSE,
+                "no offer before the silence");
+        d.OnGuiThread([&] {
+            now += NO_ANSWER_DELAY;
+            SendMessageW(rig.View(), WM_TIMER, ID_SILENCE_TIMER, 0);
+        });
+        d.Check(IsWindowVisible(hButton) != FALSE, "the offer after the silence");
+        d.Check(CGuiDriver::GetItemText(hProgress, IDC_SILENCE) ==
+                    L"しばらく何も届かないでおさる。回線をチェックするでおさるか？",
+                "the line on the silence");
+
+        CGuiDriver::Click(hProgress, IDC_CHECK_LINE);
+        d.WaitUntilGone(hProgress);
+        HWND hCheck = d.WaitForDialog(LINK_CHECK);
+        d.Check(hCheck != nullptr, "the link check runs");
+        const std::string strSent = rig.TakeSent();
+        d.Check(strSent.starts_with("ABORT\r\n") && strSent.size() > 7,
+                "the receive ended with ABORT before the check asked: " + strSent);
+        if (hCheck != nullptr) {
+            CGuiDriver::PressKey(GetDlgItem(hCheck, IDCANCEL), VK_ESCAPE);
+            d.WaitUntilGone(hCheck);
+        }
+        rig.Close();
+    });
+    EXPECT_THAT(d.GetFailures(), IsEmpty());
+}
+
 // The command is off while the receive runs; the window comes only after
 // the completion message, names the machine whose ROMs arrived, and a new
 // receive closes it.
