@@ -1,37 +1,15 @@
 #include "desktop/IdentifyDlgWin32.h"
 
 #include "desktop/DumpReportText.h"
+#include "desktop/FolderDialogWin32.h"
 #include "res/Resource.h"
 #include "res/ResourceWin32.h"
 #include "win32/WinText.h"
-
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-std::filesystem::path AskFolderOfShell(HWND hParent, const std::wstring& strCaption) {
-    // The shell's dialog wants COM in this thread, in a single-threaded apartment.
-    const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    BROWSEINFOW info{};
-    info.hwndOwner = hParent;
-    info.lpszTitle = strCaption.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    std::filesystem::path dir;
-    if (PIDLIST_ABSOLUTE pItems = SHBrowseForFolderW(&info)) {
-        wchar_t szPath[MAX_PATH] = {};
-        if (SHGetPathFromIDListW(pItems, szPath)) {
-            dir = szPath;
-        }
-        CoTaskMemFree(pItems);
-    }
-    if (SUCCEEDED(hrCom)) {
-        CoUninitialize();
-    }
-    return dir;
-}
 
 // The main window takes no input while it lives, as under the Qt form's
 // modal dialogs: no command of it can close this window meanwhile.
@@ -114,7 +92,11 @@ HFONT CreateReportFont(HDC hDC, int nCellHeight) {
 } // namespace
 
 CIdentifyDlg::CIdentifyDlg(const CVeltrinDoc& doc, const CKnownRomTable& table, HWND hParent)
-    : CDialog(IDD_IDENTIFY, hParent), m_fnAskFolder(AskFolderOfShell), m_content(doc, table) {}
+    : CDialog(IDD_IDENTIFY, hParent),
+      m_fnAskFolder([](HWND hOwner, const std::wstring& strCaption) {
+          return AskFolderOfShell(hOwner, strCaption, {});
+      }),
+      m_content(doc, table) {}
 
 CIdentifyDlg::~CIdentifyDlg() {
     if (m_hWnd != nullptr) {
