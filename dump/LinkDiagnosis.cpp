@@ -130,8 +130,7 @@ bool CLinkExchange::IsDataLine() const {
 
 bool CLinkExchange::IsEndLine() const {
     if (m_bFastRequest) {
-        return m_strLine.size() == FAST_CRC_LINE_LENGTH && m_strLine.starts_with(FAST_CRC_PREFIX) &&
-               IsBase85(std::string_view(m_strLine).substr(FAST_CRC_PREFIX.size())) &&
+        return ParseFastCrcLine(m_strLine).has_value() &&
                m_observation.nDataLines == FAST_BLOCK_LINES;
     }
     return m_strLine.size() == CHECKSUM_DIGITS && IsUpperHex(m_strLine) &&

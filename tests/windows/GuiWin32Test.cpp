@@ -569,6 +569,19 @@ TEST(GuiWin32Test, FailuresOfATransferAreShown) {
     }
 }
 
+namespace {
+
+// After a lost device another port is offered at once: the user declines it.
+void DeclineThePortOffer(CGuiDriver& d) {
+    HWND hSettings = d.WaitForDialog(SETTINGS);
+    if (hSettings != nullptr) {
+        CGuiDriver::PressKey(GetDlgItem(hSettings, IDOK), VK_ESCAPE);
+        d.WaitUntilGone(hSettings);
+    }
+}
+
+} // namespace
+
 TEST(GuiWin32Test, ALostDeviceIsReported) {
     CGuiRig rig;
     rig.m_pPort->ScriptOpens({true});
@@ -584,12 +597,7 @@ TEST(GuiWin32Test, ALostDeviceIsReported) {
                     L"エラー：ポートが使えなくなったでおさる\nCOM1: the device has been unplugged",
                 "message: " + CGuiDriver::Narrow(strMessage));
         d.Check(!IsWindow(hProgress), "progress closed");
-        // Another port is offered at once; declined, the commands wait for one.
-        HWND hSettings = d.WaitForDialog(SETTINGS);
-        if (hSettings != nullptr) {
-            CGuiDriver::PressKey(GetDlgItem(hSettings, IDOK), VK_ESCAPE);
-            d.WaitUntilGone(hSettings);
-        }
+        DeclineThePortOffer(d); // the commands then wait for a port
         d.Check(!rig.AreTransferCommandsEnabled(), "commands disabled without a port");
         rig.Close();
     });
@@ -1091,12 +1099,7 @@ TEST(GuiWin32Test, APortThatFailsDuringTheLinkCheckIsToldWithItsCause) {
                     std::string(PORT_FAILED_MESSAGE) + "\nCOM1: the device has been unplugged",
                 "message: " + strMessage);
         d.WaitUntilGone(hDlg);
-        // Another port is offered at once; declined, the commands wait for one.
-        HWND hSettings = d.WaitForDialog(SETTINGS);
-        if (hSettings != nullptr) {
-            CGuiDriver::PressKey(GetDlgItem(hSettings, IDOK), VK_ESCAPE);
-            d.WaitUntilGone(hSettings);
-        }
+        DeclineThePortOffer(d); // the commands then wait for a port
         d.Check(LineCommandsEnabled(rig) == ALL_DISABLED, "commands disabled without a port");
         rig.Close();
     });
