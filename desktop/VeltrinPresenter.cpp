@@ -343,7 +343,7 @@ void CVeltrinPresenter::HideProgress() {
 }
 
 void CVeltrinPresenter::ShowMessage(const std::string& strText) {
-    m_form.ShowMessageBox(AddFailureCause(strText), MessageTone::Plain);
+    m_form.ShowMessageBox(LocalizeCoreMessage(strText), MessageTone::Plain);
 }
 
 void CVeltrinPresenter::Invalidate() {

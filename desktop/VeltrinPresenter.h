@@ -179,6 +179,8 @@ protected:
     void SetProgress(int nBytes, int nPercent) override;
     void HideProgress() override;
     void ShowMessage(const std::string& strText) override;
+    // The failure's fixed text and a line naming what came in answer.
+    void ShowFailure(TransferEnd nEnd) override;
     void Invalidate() override;
     void Beep() override;
     // A completed receive is identified once its message has been shown.
@@ -220,9 +222,6 @@ private:
     void ArmLoaderProbe();
     void StopLoaderProbe();
     void OnLoaderProbeTimer();
-    // The controller's message in the application's language; a failed
-    // receive's fixed first line is followed by what came in answer.
-    std::string AddFailureCause(const std::string& strMessage) const;
 
     CVeltrinDoc& m_doc;
     CSerialPort& m_serialPort;

@@ -47,12 +47,10 @@ void CVeltrinPresenter::OnLoaderProbeTimer() {
     OnFastProbeUnanswered(); // nothing when the answer came or the receive ended meanwhile
 }
 
-std::string CVeltrinPresenter::AddFailureCause(const std::string& strMessage) const {
-    const std::string strText = LocalizeCoreMessage(strMessage);
-    const TransferEnd nEnd = strMessage == BAD_CHECKSUM_MESSAGE ? TransferEnd::BadCheckSum
-                             : strMessage == BAD_DATA_MESSAGE   ? TransferEnd::BadData
-                                                                : TransferEnd::Completed;
+void CVeltrinPresenter::ShowFailure(TransferEnd nEnd) {
+    const std::string strText = LocalizeCoreMessage(GetFailureMessage(nEnd));
     const std::string strCause =
         FormatReceiveFailureCause(nEnd, m_answerWatch.Diagnose(), m_nLineBitRate);
-    return strCause.empty() ? strText : strText + "\n" + strCause;
+    m_form.ShowMessageBox(strCause.empty() ? strText : strText + "\n" + strCause,
+                          MessageTone::Plain);
 }

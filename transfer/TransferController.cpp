@@ -305,8 +305,16 @@ void CTransferController::OnTargetAbort() {
 
 void CTransferController::FailTransfer(TransferEnd nEnd) {
     AbandonTransfer();
-    ShowMessage(nEnd == TransferEnd::BadCheckSum ? BAD_CHECKSUM_MESSAGE : BAD_DATA_MESSAGE);
+    ShowFailure(nEnd);
     OnTransferEnded(nEnd);
+}
+
+const char* GetFailureMessage(TransferEnd nEnd) {
+    return nEnd == TransferEnd::BadCheckSum ? BAD_CHECKSUM_MESSAGE : BAD_DATA_MESSAGE;
+}
+
+void CTransferController::ShowFailure(TransferEnd nEnd) {
+    ShowMessage(GetFailureMessage(nEnd));
 }
 
 void CTransferController::OnReceiveCancel() {

@@ -49,6 +49,10 @@ enum class TransferEnd {
     AbortAnswered,    // in place of a header: the target's "ABORT" answering the PC's own
 };
 
+// The fixed message of a transfer that a bad line (BadData) or checksum
+// (BadCheckSum) ended.
+const char* GetFailureMessage(TransferEnd nEnd);
+
 // Which loader the target machine runs, as the first request of a run finds
 // out: the fast one answers a fast request (transfer/FastLines.h), the
 // standard one ignores it.
@@ -182,6 +186,9 @@ protected:
     virtual void HideProgress() = 0;
     // A modal message with an OK button; the receive side is idle meanwhile.
     virtual void ShowMessage(const std::string& strText) = 0;
+    // A bad line or checksum ended the transfer: its message. ShowMessage of
+    // the end's fixed text by default; a front end may add what it saw.
+    virtual void ShowFailure(TransferEnd nEnd);
     // The block map must be redrawn: a block was stored or the pending set changed.
     virtual void Invalidate() = 0;
     virtual void Beep() = 0;
